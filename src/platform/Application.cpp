@@ -1,0 +1,106 @@
+// SPDX-License-Identifier: MIT
+#include "platform/Application.h"
+
+#include <QAbstractEventDispatcher>
+#include <QCoreApplication>
+#include <QLocale>
+#include <algorithm>
+#include <atomic>
+#include <vector>
+
+#include "platform/Dispatcher.h"
+
+namespace dizide::Application {
+namespace {
+
+std::atomic<bool> gTerminated{false};          // written by the GUI thread
+std::atomic<WindowHandle> gMainFormHandle{0};  // written by the GUI thread
+
+struct TIdleEntry {
+  int Id;
+  IdleHandler Handler;
+};
+
+// GUI thread only.
+std::vector<TIdleEntry>& IdleHandlers() {
+  static std::vector<TIdleEntry> handlers;
+  return handlers;
+}
+
+void RunIdleHandlers() {
+  bool allDone = true;
+  // Copy: a handler may add or remove handlers.
+  const std::vector<TIdleEntry> handlers = IdleHandlers();
+  for (const TIdleEntry& entry : handlers) {
+    bool done = true;
+    entry.Handler(done);
+    allDone = allDone && done;
+  }
+  if (!allDone) {
+    // Wake the loop so that the handlers run again after this pass.
+    QAbstractEventDispatcher::instance()->wakeUp();
+  }
+}
+
+class TAsyncCall : public TMainThreadDispatcher::TDispatchedEvent {
+ public:
+  TAsyncCall(TDataEvent call, intptr_t data, TDataEvent discard)
+      : Call(call), Data(data), Discard(discard) {}
+
+  ~TAsyncCall() override {
+    if (!Ran && Discard != nullptr) Discard(Data);
+  }
+
+  void Dispatch() override {
+    Ran = true;
+    Call(Data);
+  }
+
+ private:
+  TDataEvent Call;
+  intptr_t Data;
+  TDataEvent Discard;
+  bool Ran = false;
+};
+
+}  // namespace
+
+void Initialize() {
+  static bool initialized = false;
+  if (initialized || QCoreApplication::instance() == nullptr) return;
+  initialized = true;
+  gTerminated.store(false);
+  TMainThreadDispatcher::Create();
+  QObject::connect(QCoreApplication::instance(), &QCoreApplication::aboutToQuit,
+                   [] { gTerminated.store(true); });
+  QObject::connect(QAbstractEventDispatcher::instance(),
+                   &QAbstractEventDispatcher::aboutToBlock, &RunIdleHandlers);
+}
+
+bool Terminated() { return gTerminated.load(); }
+
+void SetMainFormHandle(WindowHandle handle) { gMainFormHandle.store(handle); }
+
+WindowHandle MainFormHandle() { return gMainFormHandle.load(); }
+
+int AddOnIdleHandler(IdleHandler handler, bool asLast) {
+  static int nextId = 0;
+  std::vector<TIdleEntry>& handlers = IdleHandlers();
+  TIdleEntry entry{++nextId, std::move(handler)};
+  handlers.insert(asLast ? handlers.end() : handlers.begin(), std::move(entry));
+  return nextId;
+}
+
+void RemoveOnIdleHandler(int id) {
+  std::erase_if(IdleHandlers(), [id](const TIdleEntry& e) { return e.Id == id; });
+}
+
+bool QueueAsyncCall(TDataEvent call, intptr_t data, TDataEvent discard) {
+  return TMainThreadDispatcher::Post(new TAsyncCall(call, data, discard));
+}
+
+std::string LocaleShortDate(const QDate& date) {
+  return QLocale::system().toString(date, QLocale::ShortFormat).toStdString();
+}
+
+}  // namespace dizide::Application

@@ -1,0 +1,22 @@
+// SPDX-License-Identifier: MIT
+// The modal message box with one OK button through which every component
+// shows its errors. Texts use CR LF line breaks; tests install a sink that
+// records the exact text instead of opening a dialog.
+#pragma once
+
+#include <functional>
+#include <string>
+
+namespace dizide {
+
+using MessageSink = std::function<void(const std::string& text)>;
+
+// Shows text (UTF-8) modally and returns when the user has pressed OK.
+// GUI thread only.
+void ShowMessage(const std::string& text);
+
+// Replaces the dialog by sink; an empty sink restores the dialog. Returns the
+// sink that was installed before.
+MessageSink SetMessageSink(MessageSink sink);
+
+}  // namespace dizide

@@ -1,0 +1,61 @@
+// SPDX-License-Identifier: MIT
+#include "platform/WindowMessages.h"
+
+#include <QCoreApplication>
+#include <QPointer>
+#include <unordered_map>
+
+#include "platform/Dispatcher.h"
+
+namespace dizide {
+namespace {
+
+// GUI thread only: the windows that have handles.
+std::unordered_map<WindowHandle, QPointer<QObject>>& Windows() {
+  static std::unordered_map<WindowHandle, QPointer<QObject>> windows;
+  return windows;
+}
+
+class TRoutedMessage : public TMainThreadDispatcher::TDispatchedEvent {
+ public:
+  TRoutedMessage(WindowHandle handle, uint32_t msg, WPARAM wParam, LPARAM lParam)
+      : Handle(handle), Message(msg, wParam, lParam) {}
+
+  void Dispatch() override {
+    auto it = Windows().find(Handle);
+    if (it == Windows().end() || it->second.isNull()) return;
+    QCoreApplication::sendEvent(it->second.data(), &Message);
+  }
+
+ private:
+  WindowHandle Handle;
+  TWindowMessageEvent Message;
+};
+
+}  // namespace
+
+TWindowMessageEvent::TWindowMessageEvent(uint32_t msg, WPARAM wParam, LPARAM lParam)
+    : QEvent(EventType()), Msg(msg), WParam(wParam), LParam(lParam) {}
+
+QEvent::Type TWindowMessageEvent::EventType() {
+  static const auto type = static_cast<QEvent::Type>(QEvent::registerEventType());
+  return type;
+}
+
+WindowHandle AllocateWindowHandle(QObject* window) {
+  static WindowHandle next = 0;
+  TMainThreadDispatcher::Create();
+  TWindowMessageEvent::EventType();
+  const WindowHandle handle = ++next;
+  Windows()[handle] = window;
+  return handle;
+}
+
+void ReleaseWindowHandle(WindowHandle handle) { Windows().erase(handle); }
+
+bool PostMessage(WindowHandle handle, uint32_t msg, WPARAM wParam, LPARAM lParam) {
+  if (handle == 0) return false;
+  return TMainThreadDispatcher::Post(new TRoutedMessage(handle, msg, wParam, lParam));
+}
+
+}  // namespace dizide

@@ -1,0 +1,153 @@
+// SPDX-License-Identifier: MIT
+// The platform layer: encodings, the message-box sink, posted window
+// messages and queued calls, idle handlers.
+#include <gtest/gtest.h>
+
+#include <QApplication>
+#include <QDate>
+#include <QTimer>
+#include <thread>
+#include <vector>
+
+#include "platform/Application.h"
+#include "platform/FileNames.h"
+#include "platform/MessageBox.h"
+#include "platform/TextCodec.h"
+#include "platform/TickCount.h"
+#include "platform/WindowMessages.h"
+
+namespace dizide {
+namespace {
+
+struct TCodecCase {
+  const char* name;
+  std::string bytes;
+  std::string utf8;
+};
+
+TEST(TextCodec, Cp1252ToUtf8) {
+  const TCodecCase cases[] = {
+      {"ascii", "Speakers (2- USB)", "Speakers (2- USB)"},
+      {"euro", "\x80", "\xE2\x82\xAC"},
+      {"undefined_81", "\x81", "\xC2\x81"},
+      {"undefined_8d_8f_90_9d", "\x8D\x8F\x90\x9D", "\xC2\x8D\xC2\x8F\xC2\x90\xC2\x9D"},
+      {"quotes", "\x93x\x94", "\xE2\x80\x9Cx\xE2\x80\x9D"},
+      {"latin1_range", "Lautsprecher \xFC\xE9", "Lautsprecher \xC3\xBC\xC3\xA9"},
+      {"y_diaeresis", "\x9F", "\xC5\xB8"},
+  };
+  for (const TCodecCase& c : cases) {
+    EXPECT_EQ(Cp1252ToUtf8(c.bytes), c.utf8) << c.name;
+  }
+}
+
+TEST(TextCodec, SystemCodePageKeepsAsciiAndUtf8) {
+  EXPECT_EQ(SystemCodePageToUtf8("ALSA"), "ALSA");
+  EXPECT_EQ(SystemCodePageToUtf8("M\xC3\xA9lodie"), "M\xC3\xA9lodie");
+}
+
+TEST(FileNames, NativeNameOfNonAsciiNameIsItsUtf8Bytes) {
+  // The tests run in a UTF-8 (or C.UTF-8) locale, as the program does.
+  EXPECT_EQ(NativeFileName("/tmp/M\xC3\xA9lodie.wav"), "/tmp/M\xC3\xA9lodie.wav");
+}
+
+TEST(TickCount, IsMonotonicMilliseconds) {
+  const uint64_t a = GetTickCount64();
+  std::this_thread::sleep_for(std::chrono::milliseconds(20));
+  const uint64_t b = GetTickCount64();
+  EXPECT_GE(b - a, 19u);
+}
+
+TEST(MessageBox, SinkReceivesExactText) {
+  std::vector<std::string> shown;
+  SetMessageSink([&](const std::string& t) { shown.push_back(t); });
+  ShowMessage("line one\r\n\r\nline two");
+  SetMessageSink({});
+  ASSERT_EQ(shown.size(), 1u);
+  EXPECT_EQ(shown[0], "line one\r\n\r\nline two");
+}
+
+class TReceiver : public QObject {
+ public:
+  std::vector<std::string>* Log;
+  bool event(QEvent* e) override {
+    if (e->type() != TWindowMessageEvent::EventType()) return QObject::event(e);
+    auto* m = static_cast<TWindowMessageEvent*>(e);
+    Log->push_back("msg " + std::to_string(m->Msg) + " " + std::to_string(m->WParam) + " " +
+                   std::to_string(m->LParam));
+    return true;
+  }
+};
+
+std::vector<std::string>* gLog = nullptr;
+void LogCall(intptr_t data) { gLog->push_back("call " + std::to_string(data)); }
+void LogDiscard(intptr_t data) { gLog->push_back("discard " + std::to_string(data)); }
+
+void ProcessPending() {
+  for (int i = 0; i < 5; ++i) QCoreApplication::processEvents();
+}
+
+TEST(WindowMessages, MessagesAndCallsFromAnotherThreadArriveInOrder) {
+  std::vector<std::string> log;
+  gLog = &log;
+  TReceiver window;
+  window.Log = &log;
+  const WindowHandle handle = AllocateWindowHandle(&window);
+
+  std::thread sender([&] {
+    PostMessage(handle, 2125, 4, 12);
+    Application::QueueAsyncCall(&LogCall, 7, &LogDiscard);
+    PostMessage(handle, 2124, 0, 0);
+  });
+  sender.join();
+  EXPECT_TRUE(log.empty()) << "posted, never sent";
+  ProcessPending();
+  ReleaseWindowHandle(handle);
+  const std::vector<std::string> expected = {"msg 2125 4 12", "call 7", "msg 2124 0 0"};
+  EXPECT_EQ(log, expected);
+}
+
+TEST(WindowMessages, MessageToDestroyedWindowIsDropped) {
+  std::vector<std::string> log;
+  WindowHandle handle;
+  {
+    TReceiver window;
+    window.Log = &log;
+    handle = AllocateWindowHandle(&window);
+    PostMessage(handle, 2024, 0, 0);
+  }
+  ProcessPending();
+  EXPECT_TRUE(log.empty());
+  EXPECT_FALSE(PostMessage(0, 2024, 0, 0));
+}
+
+TEST(Application, IdleHandlersRunWhenQueueIsEmptyFirstRegisteredFirst) {
+  std::vector<std::string> log;
+  const int a = Application::AddOnIdleHandler([&](bool& done) { log.push_back("late"); done = true; }, true);
+  const int b = Application::AddOnIdleHandler([&](bool& done) { log.push_back("first"); done = true; });
+  QTimer::singleShot(30, [] { QCoreApplication::exit(0); });
+  QCoreApplication::exec();
+  Application::RemoveOnIdleHandler(a);
+  Application::RemoveOnIdleHandler(b);
+  ASSERT_GE(log.size(), 2u);
+  EXPECT_EQ(log[0], "first");
+  EXPECT_EQ(log[1], "late");
+  // An idle loop that has nothing to do sleeps: a handful of passes, not thousands.
+  EXPECT_LT(log.size(), 200u);
+}
+
+TEST(Application, LocaleShortDateHasTheDateOnly) {
+  const std::string text = Application::LocaleShortDate(QDate(2026, 12, 22));
+  EXPECT_NE(text.find("22"), std::string::npos);
+  EXPECT_EQ(text.find(':'), std::string::npos);
+}
+
+}  // namespace
+}  // namespace dizide
+
+int main(int argc, char** argv) {
+  qputenv("QT_QPA_PLATFORM", "offscreen");
+  QApplication app(argc, argv);
+  dizide::Application::Initialize();
+  ::testing::InitGoogleTest(&argc, argv);
+  return RUN_ALL_TESTS();
+}

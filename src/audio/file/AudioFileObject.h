@@ -1,0 +1,92 @@
+// SPDX-License-Identifier: MIT
+// The audio file object: loads one WAV (libsndfile, converted to the device
+// rate with libsamplerate when it differs) or MP3 (libmpg123, through the
+// ring buffer) completely into one flat block of interleaved 16-bit stereo
+// samples, in whole buffers of 512 frames, before it plays. Loads run on the
+// GUI thread and only while the player does not play.
+#pragma once
+
+#include <sndfile.h>
+
+#include <atomic>
+#include <cstdint>
+#include <memory>
+#include <string>
+
+#include "audio/buffer/AudioRingBuffer.h"
+
+namespace dizide {
+
+constexpr uint32_t kFramesPerBuffer = 512;  // frames of one played buffer
+constexpr uint32_t kBufferBytes = 2048;     // 512 stereo frames of 16-bit samples
+constexpr int32_t kMp3FormatCode = 0x990099;  // our own SF_INFO.format for an MP3
+
+// The decoded block that playback reads.
+struct TAudioFileInt16 {
+  int32_t Tag = 0;  // never set; sent with the end-of-data message
+  // Interleaved stereo, left first, at least LastBuffer + 1 whole buffers;
+  // null when nothing is loaded. Replaced only by a load (player stopped).
+  std::unique_ptr<int16_t[]> Data;
+  uint64_t DataBytes = 0;  // size of Data in bytes, 0 without a block
+  // Start of the buffer that plays next, always a whole number of buffers
+  // into Data. Written by the audio thread while playing, by the GUI thread
+  // (rewind, seek, load) only while not playing.
+  std::atomic<int16_t*> PlayPos{nullptr};
+  int32_t NumChannels = 0;  // channels of the source file (1 for mono)
+  int32_t FormatCode = 0;   // SF_INFO.format of the last WAV load
+  int32_t LastBuffer = 0;   // index of the last buffer playback may play
+};
+
+class TSimpleAudioFile {
+ public:
+  TSimpleAudioFile();
+  TSimpleAudioFile(const TSimpleAudioFile&) = delete;
+  TSimpleAudioFile& operator=(const TSimpleAudioFile&) = delete;
+
+  // ".wav" in any letter case goes to LoadWavFile, every other name to
+  // LoadMp3File. 0 is success.
+  int32_t LoadFile(const std::string& fileName, uint32_t deviceSampleRate);
+  // 0, or -1 on any failure (Data and PlayPos null then).
+  int32_t LoadWavFile(const std::string& fileName, uint32_t deviceSampleRate);
+  // 0; a libmpg123 code from init, handle, open or format query; -1 for an
+  // output encoding other than signed 16-bit, or when memory runs out; -2 for
+  // a rate other than deviceSampleRate; -3 for a file that is not stereo.
+  int32_t LoadMp3File(const std::string& fileName, uint32_t deviceSampleRate);
+  // Builds Data from the ring's first LastValidBuf buffers. False when
+  // memory ran out (message shown, Data null) or there was nothing to copy
+  // (diagnostic shown, Data unchanged).
+  bool CopyRingBufferToFileBuffer();
+
+  uint32_t FileNumChannels() const { return static_cast<uint32_t>(AudioData.NumChannels); }
+  // The libsndfile format code of the last WAV load, not a bit count.
+  uint32_t FileBitsPerSample() const { return static_cast<uint32_t>(AudioData.FormatCode); }
+
+  std::string FileName;  // last file loaded successfully, UTF-8
+  // Milliseconds the last successful load took (the start tick while loading).
+  uint64_t FileLoadTime = 0;
+  TAudioFileInt16 AudioData;
+  TAudioRingBufferST16 RingBuffer;  // MP3 staging: 1000 buffers, grows by 1000
+  SF_INFO SoundInfo{};              // description of the loaded file
+  int32_t FileSampleRate = 0;       // Hz, the file's own rate before conversion
+  // The end of the data was reached without repeat. Set by the audio thread,
+  // cleared by the GUI thread.
+  std::atomic<bool> Finished{false};
+  // Play in a loop. Written by the GUI thread, read by the audio thread.
+  std::atomic<bool> RepeatPlay{false};
+};
+
+// Opens a libsndfile handle for name (already in the file-system encoding);
+// null on failure.
+SNDFILE* OpenSoundFile(const std::string& name, int32_t mode, SF_INFO& info);
+
+// Reads a whole WAV file as 16-bit frames into block (allocated here).
+// Returns the frames read; -1 when the file cannot be opened or the block
+// cannot be allocated (message shown), -2 when it is not a WAV file.
+int64_t ReadWavFile(const std::string& fileName, std::unique_ptr<int16_t[]>& block, SF_INFO& info);
+
+// Converts channels x frames samples of block to floats, releases block and
+// returns the floats. Throws std::length_error when the size does not fit and
+// std::bad_alloc when it cannot be allocated; block is kept then.
+std::unique_ptr<float[]> ShortToFloat(std::unique_ptr<int16_t[]>& block, uint32_t channels, int64_t frames);
+
+}  // namespace dizide

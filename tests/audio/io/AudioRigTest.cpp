@@ -1,0 +1,102 @@
+// SPDX-License-Identifier: MIT
+// The audio rig's devices as PortAudio sees them, and the ALSA capture
+// device recording what a stream plays.
+#include <gtest/gtest.h>
+#include <portaudio.h>
+
+#include <cstring>
+#include <string>
+
+#include "support/rig/AudioRig.h"
+
+namespace dizide::test {
+namespace {
+
+struct TDevice {
+  std::string HostApi;
+  std::string Name;
+  int Inputs;
+  int Outputs;
+};
+
+// The default host API's devices, with PortAudio initialised only here.
+std::vector<TDevice> DefaultHostApiDevices() {
+  std::vector<TDevice> devices;
+  if (Pa_Initialize() != paNoError) return devices;
+  const PaHostApiIndex api = Pa_GetDefaultHostApi();
+  const PaHostApiInfo* info = Pa_GetHostApiInfo(api);
+  for (int i = 0; info != nullptr && i < info->deviceCount; ++i) {
+    const PaDeviceInfo* d = Pa_GetDeviceInfo(Pa_HostApiDeviceIndexToDeviceIndex(api, i));
+    devices.push_back({info->name, d->name, d->maxInputChannels, d->maxOutputChannels});
+  }
+  Pa_Terminate();
+  return devices;
+}
+
+TEST(AudioRig, NoDeviceWithoutRig) {
+  TAudioEnvironment none;
+  EXPECT_TRUE(DefaultHostApiDevices().empty());
+}
+
+TEST(AudioRig, AlsaCaptureDeviceIsAlsaDefault) {
+  TAlsaCaptureDevice alsa;
+  const std::vector<TDevice> devices = DefaultHostApiDevices();
+  ASSERT_EQ(devices.size(), 1u);
+  EXPECT_EQ(devices[0].HostApi, "ALSA");
+  EXPECT_EQ(devices[0].Name, "default");
+  EXPECT_GT(devices[0].Inputs, 0);
+  EXPECT_GT(devices[0].Outputs, 0);
+}
+
+TEST(AudioRig, JackDummyServerIsTheDefaultHostApi) {
+  for (unsigned rate : {44100u, 48000u}) {
+    TJackDummyServer jack(rate);
+    const std::vector<TDevice> devices = DefaultHostApiDevices();
+    ASSERT_EQ(devices.size(), 1u) << rate;
+    EXPECT_EQ(devices[0].HostApi, "JACK Audio Connection Kit");
+    EXPECT_EQ(devices[0].Name, "system");
+    EXPECT_EQ(devices[0].Inputs, 2);
+    EXPECT_EQ(devices[0].Outputs, 2);
+  }
+}
+
+constexpr std::size_t kRampSamples = 512 * 2 * 8;
+
+// Plays a ramp 1, 2, 3, ... of kRampSamples samples once, then silence.
+int RampCallback(const void*, void* output, unsigned long frames, const PaStreamCallbackTimeInfo*,
+                 PaStreamCallbackFlags, void* userData) {
+  auto* next = static_cast<std::size_t*>(userData);
+  auto* out = static_cast<int16_t*>(output);
+  for (unsigned long i = 0; i < frames * 2; ++i, ++*next) {
+    out[i] = *next < kRampSamples ? static_cast<int16_t>(*next + 1) : 0;
+  }
+  return paContinue;
+}
+
+// What a stream plays arrives in the capture unchanged, after the device's
+// leading silence.
+TEST(AudioRig, AlsaCaptureRecordsWhatIsPlayed) {
+  TAlsaCaptureDevice alsa;
+  ASSERT_EQ(Pa_Initialize(), paNoError);
+  PaStream* stream = nullptr;
+  std::size_t next = 0;
+  ASSERT_EQ(Pa_OpenDefaultStream(&stream, 0, 2, paInt16, 44100, 512, RampCallback, &next),
+            paNoError);
+  ASSERT_EQ(Pa_StartStream(stream), paNoError);
+  EXPECT_TRUE(alsa.WaitForBytes(kRampSamples * 2 + 128 * 1024, std::chrono::seconds(20)));
+  EXPECT_EQ(Pa_StopStream(stream), paNoError);
+  EXPECT_EQ(Pa_CloseStream(stream), paNoError);
+  Pa_Terminate();
+
+  const std::vector<int16_t> s = alsa.Samples();
+  const std::size_t first = FirstNonSilentFrame(s);
+  ASSERT_LE(first * 2 + kRampSamples, s.size());
+  for (std::size_t i = 0; i < s.size(); ++i) {
+    const int16_t expected =
+        i >= first * 2 && i < first * 2 + kRampSamples ? static_cast<int16_t>(i - first * 2 + 1) : 0;
+    ASSERT_EQ(s[i], expected) << "sample " << i;
+  }
+}
+
+}  // namespace
+}  // namespace dizide::test

@@ -1,0 +1,79 @@
+// SPDX-License-Identifier: MIT
+// The ALSA capture device of the rig: ALSA's "default" device plays into a
+// capture that the test reads back sample for sample, and records from a
+// file of the test's choice (silence by default).
+#pragma once
+
+#include <atomic>
+#include <chrono>
+#include <cstddef>
+#include <cstdint>
+#include <functional>
+#include <mutex>
+#include <string>
+#include <thread>
+#include <vector>
+
+#include "support/rig/AudioEnvironment.h"
+
+namespace dizide::test {
+
+class TAlsaCaptureDevice {
+ public:
+  static constexpr std::size_t kReadBytes = 2048;  // one 512-frame stereo S16 block per read
+
+  struct TOptions {
+    // Raw S16_LE stereo that the device's input delivers; /dev/zero is silence.
+    std::string InFile = "/dev/zero";
+    // Pause between two reads of the capture: the pace of the stream.
+    std::chrono::microseconds ReadPause{1000};
+    // The capture keeps at most this many bytes; the rest is read and dropped.
+    std::size_t MaxBytes = 64u << 20;
+  };
+
+  // Writes the .asoundrc into a fresh HOME, makes out.raw a FIFO and starts
+  // the reader thread that drains it. Sets this process's environment for
+  // PortAudio (HOME, JACK_NO_START_SERVER=1, no JACK_DEFAULT_SERVER).
+  TAlsaCaptureDevice();
+  explicit TAlsaCaptureDevice(TOptions options);
+  // Stops the reader thread. Destroy the PortAudio stream first: a stream
+  // whose capture is not drained any more blocks in its next write.
+  ~TAlsaCaptureDevice();
+  TAlsaCaptureDevice(const TAlsaCaptureDevice&) = delete;
+  TAlsaCaptureDevice& operator=(const TAlsaCaptureDevice&) = delete;
+
+  const TAudioEnvironment& Environment() const { return FEnvironment; }
+
+  // hook runs on the reader thread before each read, while the stream waits
+  // for that read. Set it before the stream starts or while nothing plays.
+  void SetBeforeRead(std::function<void()> hook);
+
+  // Bytes read from the capture so far (also those dropped beyond MaxBytes).
+  std::size_t BytesRead() const { return FBytesRead.load(); }
+
+  // Waits until at least bytes have been read, up to timeout; true if so.
+  bool WaitForBytes(std::size_t bytes, std::chrono::milliseconds timeout) const;
+
+  // The capture kept so far: interleaved stereo samples, left first.
+  std::vector<int16_t> Samples() const;
+
+ private:
+  void ReadLoop();
+  void Keep(const uint8_t* data, std::size_t count);
+
+  TOptions FOptions;
+  TAudioEnvironment FEnvironment;
+  int FFd = -1;
+  std::function<void()> FBeforeRead;    // reader thread once started
+  std::atomic<bool> FStop{false};       // written by the thread that destroys the rig
+  std::atomic<std::size_t> FBytesRead{0};  // written by the reader thread
+  mutable std::mutex FCaptureLock;
+  std::vector<uint8_t> FCapture;        // guarded by FCaptureLock
+  std::thread FReader;
+};
+
+// Index of the first frame of interleaved stereo samples that is not
+// silent, or samples.size() / 2 when all are zero.
+std::size_t FirstNonSilentFrame(const std::vector<int16_t>& samples);
+
+}  // namespace dizide::test

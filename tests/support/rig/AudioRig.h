@@ -1,0 +1,28 @@
+// SPDX-License-Identifier: MIT
+// The audio rig: real devices for tests on a machine without sound hardware.
+//
+// Create the device first, then the PortAudio object: the rig sets HOME,
+// JACK_DEFAULT_SERVER and JACK_NO_START_SERVER for this process, and
+// PortAudio reads them in Pa_Initialize. Destroy the PortAudio object before
+// the device (declare the device first). One device object at a time per
+// process; each gets its own temp HOME and, for JACK, its own server name.
+//
+//   TAudioEnvironment none;          // no device at all: PortAudio lists none
+//
+//   TAlsaCaptureDevice alsa;         // ALSA "default", records every sample
+//   ...play...                       // the capture is read while it plays
+//   std::vector<int16_t> s = alsa.Samples();
+//   std::size_t f = FirstNonSilentFrame(s);
+//
+//   TJackDummyServer jack(48000);    // JACK "system" device, paced in real time
+//
+// The ALSA device is not paced by a clock: its capture file is a FIFO that a
+// reader thread drains one 2048-byte block per ReadPause, so the stream runs
+// at that pace and is bounded. SetBeforeRead lets a test act on the reader
+// thread between two blocks (for example stop a player at a chosen buffer).
+// Every wait is bounded and every process the rig starts is stopped by PID.
+#pragma once
+
+#include "support/rig/AlsaCaptureDevice.h"
+#include "support/rig/AudioEnvironment.h"
+#include "support/rig/JackDummyServer.h"

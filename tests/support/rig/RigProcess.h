@@ -1,0 +1,29 @@
+// SPDX-License-Identifier: MIT
+// Child processes of the rig: scripts/audio-rig and the JACK servers it
+// execs, started without a shell in between and stopped by PID.
+#pragma once
+
+#include <sys/types.h>
+
+#include <chrono>
+#include <string>
+#include <vector>
+
+namespace dizide::test {
+
+// Starts scripts/audio-rig with args; stdout and stderr go to logFile
+// (or /dev/null when empty). Throws std::runtime_error when it cannot start.
+pid_t StartRig(const std::vector<std::string>& args, const std::string& logFile = {});
+
+// Runs scripts/audio-rig with args to its end; returns its exit status, or
+// -1 when it did not end normally. The commands used this way bound
+// themselves.
+int RunRig(const std::vector<std::string>& args);
+
+// True when the child pid has ended (and reaps it).
+bool HasEnded(pid_t pid);
+
+// TERM, up to grace for the child to end, then KILL; always reaps it.
+void StopChild(pid_t pid, std::chrono::milliseconds grace = std::chrono::seconds(5));
+
+}  // namespace dizide::test

@@ -1,0 +1,332 @@
+// SPDX-License-Identifier: MIT
+#include "audio/file/AudioFileObject.h"
+
+#include <mpg123.h>
+#include <samplerate.h>
+
+#include <algorithm>
+#include <climits>
+#include <cstring>
+#include <limits>
+#include <new>
+#include <stdexcept>
+
+#include "audio/file/SampleRateConversion.h"
+#include "platform/FileNames.h"
+#include "platform/MessageBox.h"
+#include "platform/TickCount.h"
+
+namespace dizide {
+namespace {
+
+constexpr uint32_t kRingBuffers = 1000;        // initial ring size, and its growth step
+constexpr uint32_t kStereo = 2;                // channels of the flat block
+constexpr int kSliceSamples = INT_MAX;         // libsamplerate's array routines take an int length
+
+const char* const kOnlyWavMessage = "This program currently only supports WAV file format. Exit here.";
+const char* const kConversionExceptionMessage =
+    "divarizaradirozov \r\n\r\nException in ConvertSampleRate_Float32()\r\n\r\nTSimplePlayer.LoadFile()";
+
+void ShowNoMemory(const std::string& fileName) {
+  ShowMessage("Not enough memory to load this file:\r\n\r\n" + fileName);
+}
+
+void ShowTooShort(const std::string& fileName) {
+  ShowMessage("This file is too short to play: it is shorter than one buffer of 512 frames.\r\n\r\n" + fileName);
+}
+
+// count x size, for counts of samples or bytes; throws std::length_error
+// when a count is negative or the product does not fit the address space.
+uint64_t CheckedProduct(int64_t count, int64_t size) {
+  uint64_t product = 0;
+  if (count < 0 || size < 0 || __builtin_mul_overflow(static_cast<uint64_t>(count), static_cast<uint64_t>(size), &product) ||
+      product > std::numeric_limits<size_t>::max() / sizeof(float))
+    throw std::length_error("block size does not fit");
+  return product;
+}
+
+// An uninitialised block of 16-bit samples: every sample is written before
+// it is read, and zeroing hundreds of megabytes would only cost load time.
+// Sample counts come from CheckedProduct, so the byte size fits.
+std::unique_ptr<int16_t[]> AllocateSamples(uint64_t samples) {
+  return std::make_unique_for_overwrite<int16_t[]>(samples);
+}
+
+// Runs convert(offset, length) over samples in slices that fit an int.
+template <typename Convert>
+void ForEachSlice(uint64_t samples, Convert convert) {
+  for (uint64_t done = 0; done < samples;) {
+    const int slice = static_cast<int>(std::min<uint64_t>(samples - done, kSliceSamples));
+    convert(done, slice);
+    done += static_cast<uint64_t>(slice);
+  }
+}
+
+// Closes file; an error of the close is shown and the load goes on.
+void CloseSoundFile(SNDFILE* file) {
+  const int error = sf_close(file);
+  if (error != 0) ShowMessage("Error " + std::to_string(error) + " while sf_close() !");
+}
+
+// The block with only its first two channels, or its one channel twice;
+// a stereo block is returned as it is.
+std::unique_ptr<int16_t[]> ToStereo(std::unique_ptr<int16_t[]> block, uint32_t channels, int64_t frames) {
+  if (channels == kStereo) return block;
+  std::unique_ptr<int16_t[]> stereo = AllocateSamples(CheckedProduct(frames, kStereo));
+  const int16_t* in = block.get();
+  int16_t* out = stereo.get();
+  const uint32_t right = channels == 1 ? 0 : 1;
+  for (int64_t f = 0; f < frames; ++f, in += channels, out += kStereo) {
+    out[0] = in[0];
+    out[1] = in[right];
+  }
+  return stereo;
+}
+
+// Converts the block from sourceRate to deviceRate and returns the new frame
+// count, or 0 or less when the conversion failed (its exception is shown).
+int64_t ConvertToDeviceRate(std::unique_ptr<int16_t[]>& block, uint32_t channels, int64_t frames, int32_t sourceRate,
+                            uint32_t deviceRate) {
+  std::unique_ptr<float[]> floats = ShortToFloat(block, channels, frames);
+  int32_t converted = 0;
+  try {
+    if (frames > std::numeric_limits<int32_t>::max() || deviceRate > std::numeric_limits<int32_t>::max())
+      throw std::length_error("frame count or rate above 2^31 - 1");
+    converted = ConvertSampleRate_Float32(floats, sourceRate, static_cast<int32_t>(deviceRate), channels,
+                                          static_cast<int32_t>(frames), SRC_SINC_BEST_QUALITY);
+  } catch (const std::exception&) {
+    ShowMessage(kConversionExceptionMessage);
+    return -1;
+  }
+  if (converted <= 0) return converted;
+  const uint64_t samples = CheckedProduct(converted, channels);
+  block = AllocateSamples(samples);
+  ForEachSlice(samples, [&](uint64_t offset, int length) {
+    src_float_to_short_array(floats.get() + offset, block.get() + offset, length);
+  });
+  return converted;
+}
+
+void ReleaseData(TAudioFileInt16& audio) {
+  audio.PlayPos = nullptr;
+  audio.Data.reset();
+  audio.DataBytes = 0;
+}
+
+void InstallData(TAudioFileInt16& audio, std::unique_ptr<int16_t[]> block, uint64_t bytes) {
+  audio.Data = std::move(block);
+  audio.DataBytes = bytes;
+  audio.PlayPos = audio.Data.get();
+}
+
+// Index of the last whole buffer of frames (at least 512 frames).
+int32_t LastWholeBuffer(int64_t frames) {
+  const int64_t last = frames / kFramesPerBuffer - 1;
+  if (last > std::numeric_limits<int32_t>::max()) throw std::length_error("buffer count above 2^31 - 1");
+  return static_cast<int32_t>(last);
+}
+
+bool HasWavExtension(const std::string& fileName) {
+  const size_t nameStart = fileName.rfind('/') == std::string::npos ? 0 : fileName.rfind('/') + 1;
+  const size_t dot = fileName.rfind('.');
+  if (dot == std::string::npos || dot < nameStart) return false;
+  std::string extension = fileName.substr(dot);
+  for (char& c : extension)
+    if (c >= 'A' && c <= 'Z') c = static_cast<char>(c - 'A' + 'a');
+  return extension == ".wav";
+}
+
+void ReadMp3IntoRing(TAudioRingBufferST16& ring, mpg123_handle* handle) {
+  ring.SetBufIndex(0);
+  ring.SetLastValidBuf(0);
+  const uint32_t size = ring.GetBufferSize();
+  // i is one more than the reads made so far; growing the ring just before
+  // i reaches its count keeps a buffer ready for every read.
+  for (uint32_t i = 1; ring.GetNumBuffers() > i;) {
+    uint8_t* buffer = ring.GetNextBuffer();
+    size_t done = 0;
+    if (mpg123_read(handle, buffer, size, &done) != MPG123_OK) {
+      // The final read counts as a whole buffer; what the decoder did not
+      // deliver must be silence, not the tail of an earlier load.
+      std::memset(buffer + std::min<size_t>(done, size), 0, size - std::min<size_t>(done, size));
+      ring.SetLastValidBuf(i);
+      ring.SetBufIndex(0);
+      return;
+    }
+    ++i;
+    if (i == ring.GetNumBuffers()) ring.AddBuffers(kRingBuffers);
+  }
+}
+
+int DecodeMp3(TSimpleAudioFile& file, mpg123_handle* handle, const std::string& fileName, uint32_t deviceSampleRate) {
+  int r = mpg123_open(handle, NativeFileName(fileName).c_str());
+  if (r != MPG123_OK) {
+    ShowMessage("TSimpleAudioFile:  mpg123_open failed\r\n\r\n" + fileName + "\r\n" + "\r\n" + "MPEG Error " +
+                std::to_string(r));
+    return r;
+  }
+  long rate = 0;
+  int channels = 0;
+  int encoding = 0;
+  r = mpg123_getformat(handle, &rate, &channels, &encoding);
+  if (r != MPG123_OK) return r;
+  file.SoundInfo.samplerate = static_cast<int>(rate);
+  file.SoundInfo.channels = channels;
+  if (encoding != MPG123_ENC_SIGNED_16) return -1;
+  if (rate < 0 || static_cast<unsigned long>(rate) != deviceSampleRate) return -2;
+  if (channels != static_cast<int>(kStereo)) return -3;
+
+  mpg123_format_none(handle);
+  mpg123_format(handle, rate, channels, encoding);
+  ReadMp3IntoRing(file.RingBuffer, handle);
+  file.FileName = fileName;
+  file.SoundInfo.format = kMp3FormatCode;
+  file.SoundInfo.seekable = 0;
+  file.FileSampleRate = file.SoundInfo.samplerate;
+  file.AudioData.NumChannels = file.SoundInfo.channels;
+  return MPG123_OK;
+}
+
+}  // namespace
+
+TSimpleAudioFile::TSimpleAudioFile() : RingBuffer(kRingBuffers, kBufferBytes) {}
+
+int32_t TSimpleAudioFile::LoadFile(const std::string& fileName, uint32_t deviceSampleRate) {
+  return HasWavExtension(fileName) ? LoadWavFile(fileName, deviceSampleRate) : LoadMp3File(fileName, deviceSampleRate);
+}
+
+int32_t TSimpleAudioFile::LoadWavFile(const std::string& fileName, uint32_t deviceSampleRate) {
+  RingBuffer.SetBufIndex(0);
+  RingBuffer.SetLastValidBuf(0);
+  FileLoadTime = GetTickCount64();
+  ReleaseData(AudioData);
+
+  // The block stays local until the load has succeeded, so every failure
+  // below leaves Data and PlayPos null.
+  std::unique_ptr<int16_t[]> block;
+  int64_t frames = ReadWavFile(fileName, block, SoundInfo);
+  if (frames <= 0) return -1;
+  FileSampleRate = SoundInfo.samplerate;
+  AudioData.FormatCode = SoundInfo.format;
+  const auto channels = static_cast<uint32_t>(SoundInfo.channels);
+  try {
+    if (static_cast<int64_t>(FileSampleRate) != deviceSampleRate)
+      frames = ConvertToDeviceRate(block, channels, frames, FileSampleRate, deviceSampleRate);
+    if (frames <= 0) return -1;
+    if (frames < kFramesPerBuffer) {
+      ShowTooShort(fileName);
+      return -1;
+    }
+    AudioData.LastBuffer = LastWholeBuffer(frames);
+    block = ToStereo(std::move(block), channels, frames);
+  } catch (const std::exception&) {  // an allocation failed or a size does not fit
+    ShowNoMemory(fileName);
+    return -1;
+  }
+  InstallData(AudioData, std::move(block), static_cast<uint64_t>(frames) * kStereo * sizeof(int16_t));
+  AudioData.NumChannels = SoundInfo.channels;
+  FileName = fileName;
+  FileLoadTime = GetTickCount64() - FileLoadTime;
+  return 0;
+}
+
+int32_t TSimpleAudioFile::LoadMp3File(const std::string& fileName, uint32_t deviceSampleRate) {
+  FileLoadTime = GetTickCount64();
+  int r = mpg123_init();
+  if (r != MPG123_OK) return r;
+  bool outOfMemory = false;
+  mpg123_handle* handle = mpg123_new(nullptr, &r);
+  if (handle == nullptr) {
+    ShowMessage("no handle");
+  } else {
+    try {
+      r = DecodeMp3(*this, handle, fileName, deviceSampleRate);
+    } catch (const std::exception&) {  // the ring could not grow
+      outOfMemory = true;
+    }
+    mpg123_close(handle);
+    mpg123_delete(handle);
+  }
+  mpg123_exit();
+  if (outOfMemory) {
+    // The ring holds only part of the file: nothing of it may play.
+    RingBuffer.SetBufIndex(0);
+    RingBuffer.SetLastValidBuf(0);
+    ReleaseData(AudioData);
+    ShowNoMemory(fileName);
+    r = -1;
+  } else if (!CopyRingBufferToFileBuffer() && r == MPG123_OK) {
+    r = -1;
+  }
+  FileLoadTime = GetTickCount64() - FileLoadTime;
+  return r;
+}
+
+bool TSimpleAudioFile::CopyRingBufferToFileBuffer() {
+  const uint32_t n = RingBuffer.GetLastValidBuf();
+  if (n == 0) {
+    ShowMessage("CopyRingBufferToFileBuffer()\r" + std::to_string(AudioData.DataBytes) + "\r" +
+                std::to_string(reinterpret_cast<uintptr_t>(AudioData.Data.get())) + "\r" +
+                std::to_string(reinterpret_cast<uintptr_t>(AudioData.PlayPos.load())) + "\r" + "LastValidBuf " +
+                std::to_string(n));
+    return false;
+  }
+  ReleaseData(AudioData);
+  const uint64_t bytes = CheckedProduct(n, kBufferBytes);  // at most 2^31 x 2048: fits
+  std::unique_ptr<int16_t[]> block;
+  try {
+    block = AllocateSamples(bytes / sizeof(int16_t));
+  } catch (const std::bad_alloc&) {
+    RingBuffer.SetBufIndex(0);
+    ShowNoMemory(FileName);
+    return false;
+  }
+  auto* out = reinterpret_cast<uint8_t*>(block.get());
+  for (uint32_t i = 0; i < n; ++i) {
+    RingBuffer.SetBufIndex(i);
+    std::memcpy(out + uint64_t{i} * kBufferBytes, RingBuffer.GetNextBuffer(), kBufferBytes);
+  }
+  InstallData(AudioData, std::move(block), bytes);
+  AudioData.LastBuffer = static_cast<int32_t>(n - 1);
+  RingBuffer.SetBufIndex(0);
+  return true;
+}
+
+SNDFILE* OpenSoundFile(const std::string& name, int32_t mode, SF_INFO& info) {
+  return sf_open(name.c_str(), mode, &info);
+}
+
+int64_t ReadWavFile(const std::string& fileName, std::unique_ptr<int16_t[]>& block, SF_INFO& info) {
+  block.reset();
+  info.format = 0;
+  SNDFILE* file = OpenSoundFile(NativeFileName(fileName), SFM_READ, info);
+  if (file == nullptr) return -1;
+  if ((info.format & SF_FORMAT_TYPEMASK) != SF_FORMAT_WAV) {
+    ShowMessage(kOnlyWavMessage);
+    sf_close(file);
+    return -2;
+  }
+  sf_command(file, SFC_SET_SCALE_FLOAT_INT_READ, nullptr, SF_TRUE);
+  try {
+    block = AllocateSamples(CheckedProduct(info.frames, info.channels));
+  } catch (const std::exception&) {
+    sf_close(file);
+    ShowNoMemory(fileName);
+    return -1;
+  }
+  const sf_count_t frames = sf_readf_short(file, block.get(), info.frames);
+  CloseSoundFile(file);
+  return frames;
+}
+
+std::unique_ptr<float[]> ShortToFloat(std::unique_ptr<int16_t[]>& block, uint32_t channels, int64_t frames) {
+  const uint64_t samples = CheckedProduct(frames, channels);
+  auto floats = std::make_unique_for_overwrite<float[]>(samples);
+  ForEachSlice(samples, [&](uint64_t offset, int length) {
+    src_short_to_float_array(block.get() + offset, floats.get() + offset, length);
+  });
+  block.reset();
+  return floats;
+}
+
+}  // namespace dizide

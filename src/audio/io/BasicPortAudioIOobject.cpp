@@ -1,0 +1,255 @@
+// SPDX-License-Identifier: MIT
+#include "audio/io/BasicPortAudioIOobject.h"
+
+#include <cmath>
+
+#include "platform/MessageBox.h"
+#include "platform/TextCodec.h"
+
+namespace dizide {
+namespace {
+
+constexpr int32_t kFramesPerCallback = 512;
+constexpr int32_t kBytesPerFrame = 2 * 2;  // stereo, 16-bit
+constexpr uint32_t kPreferredRateHz = 44100;
+constexpr uint32_t kFallbackRateHz = 48000;
+constexpr int32_t kNoOutputDevice = -2;
+
+std::string CheckRateMessage(uint32_t rate, int32_t code) {
+  return "Error with " + std::to_string(rate) + " in PortAudioOpenStream " + std::to_string(code);
+}
+
+std::string ErrorTextOf(PaError code) {
+  const char* text = Pa_GetErrorText(code);
+  return text != nullptr ? text : "";
+}
+
+std::string TwoDigits(uint32_t value) {
+  return (value < 10 ? "0" : "") + std::to_string(value);
+}
+
+}  // namespace
+
+TBasicPortAudioIO::TBasicPortAudioIO(QObject* owner, PaStreamCallback* callback, uint8_t streamType)
+    : QObject(owner) {
+  PAConfig.StreamCallback = callback;
+  PAConfig.StreamType = streamType;
+  if (Pa_Initialize() != paNoError) ShowMessage("Error while Pa_Initialize()");
+  PAConfig.IsRunning = false;
+  PA_InitConfig();
+  PA_SelectDefaultHostAPI();
+  PA_SetStreamDefaults(kPreferredRateHz);
+  const int32_t result = PA_open_and_start_Stream();
+  if (result != 0) ShowMessage("Error while PA_open_and_start_Stream() = " + std::to_string(result));
+}
+
+TBasicPortAudioIO::~TBasicPortAudioIO() {
+  StopStreamBeforeDestruction();
+  if (Pa_Terminate() != paNoError) ShowMessage("Error while Pa_Terminate()");
+}
+
+void TBasicPortAudioIO::StopStreamBeforeDestruction() {
+  if (PAConfig.Stream.load() == nullptr) return;
+  if (PA_stop_and_close_Stream() != 0) ShowMessage("Error while PA_stop_and_close_Stream()");
+}
+
+void TBasicPortAudioIO::PA_InitConfig() {
+  PAConfig.HostAPI = -1;
+  PAConfig.HostAPIcount = -1;
+  PAConfig.InputDevice = -1;
+  PAConfig.OutputDevice = -1;
+  PAConfig.DeviceNumInputChannels = 2;
+  PAConfig.DeviceNumOutputChannels = 2;
+  PAConfig.FramesPerCallback = kFramesPerCallback;
+  PAConfig.SilenceBuffer.assign(static_cast<std::size_t>(kFramesPerCallback * kBytesPerFrame), 0);
+}
+
+void TBasicPortAudioIO::PA_SelectDefaultHostAPI() { PA_SelectHostAPI(Pa_GetDefaultHostApi()); }
+
+int32_t TBasicPortAudioIO::PA_SelectHostAPI(int32_t hostApi) {
+  PAConfig.HostAPI = hostApi;
+  PAConfig.HostAPIcount = Pa_GetHostApiCount();
+  // No information (an invalid index, or PortAudio not initialised): a host
+  // API without name and devices.
+  const PaHostApiInfo* info = Pa_GetHostApiInfo(hostApi);
+  PAConfig.HostAPIName = info != nullptr && info->name != nullptr ? info->name : "";
+  PAConfig.HostAPIDeviceCount = info != nullptr ? info->deviceCount : 0;
+  if (PAConfig.HostAPIDeviceCount < 1) return -1;
+
+  PAConfig.InputDevice = -1;
+  for (int32_t i = 0; i < PAConfig.HostAPIDeviceCount; ++i) {
+    const int32_t device = PA_GetDeviceIndex(hostApi, i);
+    const int32_t channels = PA_GetDeviceMaxInputChannels(device);
+    if (channels > 0) {
+      PAConfig.InputDevice = device;
+      PAConfig.DeviceNumInputChannels = channels;
+      break;
+    }
+  }
+  // OutputDevice keeps its earlier value when no device has outputs.
+  for (int32_t i = 0; i < PAConfig.HostAPIDeviceCount; ++i) {
+    const int32_t device = PA_GetDeviceIndex(hostApi, i);
+    const int32_t channels = PA_GetDeviceMaxOutputChannels(device);
+    if (channels > 0) {
+      PAConfig.OutputDevice = device;
+      PAConfig.DeviceNumOutputChannels = channels;
+      break;
+    }
+  }
+  return 0;
+}
+
+int32_t TBasicPortAudioIO::PA_SetStreamDefaults(int32_t sampleRate) {
+  PAConfig.SampleRate = static_cast<uint32_t>(sampleRate);
+  for (PaStreamParameters* p : {&PAConfig.InputParameters, &PAConfig.OutputParameters}) {
+    p->channelCount = 2;
+    p->sampleFormat = paInt16;
+    p->hostApiSpecificStreamInfo = nullptr;
+  }
+  PAConfig.FramesPerCallback = kFramesPerCallback;
+  return 0;
+}
+
+int32_t TBasicPortAudioIO::CheckFormat(const PaStreamParameters* input, double sampleRate) const {
+  return Pa_IsFormatSupported(input, &PAConfig.OutputParameters, sampleRate);
+}
+
+int32_t TBasicPortAudioIO::PA_open_and_start_Stream() {
+  // A stream that opened but failed to start is closed first, so that a
+  // retry does not leak it.
+  if (PaStream* stale = PAConfig.Stream.exchange(nullptr); stale != nullptr) Pa_CloseStream(stale);
+
+  // An input device that PortAudio knows nothing about is left out, as if
+  // there were none.
+  PAConfig.InputParameters.device = PAConfig.InputDevice;
+  const PaDeviceInfo* inputInfo =
+      PAConfig.InputDevice != -1 ? Pa_GetDeviceInfo(PAConfig.InputDevice) : nullptr;
+  if (inputInfo != nullptr) {
+    if (PAConfig.StreamType == 1) PAConfig.InputParameters.channelCount = inputInfo->maxInputChannels;
+    PAConfig.InputParameters.suggestedLatency = inputInfo->defaultLowInputLatency;
+  }
+  const PaStreamParameters* input = inputInfo != nullptr ? &PAConfig.InputParameters : nullptr;
+
+  // An output device without information cannot be opened either: it is
+  // reported as no device.
+  PAConfig.OutputParameters.device = PAConfig.OutputDevice;
+  const PaDeviceInfo* outputInfo =
+      PAConfig.OutputDevice != -1 ? Pa_GetDeviceInfo(PAConfig.OutputDevice) : nullptr;
+  if (outputInfo == nullptr) {
+    ShowMessage("Error: No (default) output device available.");
+    return kNoOutputDevice;
+  }
+  PAConfig.OutputParameters.suggestedLatency = outputInfo->defaultLowOutputLatency;
+
+  PAConfig.SampleRate = kPreferredRateHz;
+  int32_t r = CheckFormat(input, kPreferredRateHz);
+  if (r != 0) {
+    ShowMessage(CheckRateMessage(kPreferredRateHz, r));
+    PAConfig.SampleRate = kFallbackRateHz;
+    r = CheckFormat(input, kFallbackRateHz);
+    if (r != 0) {
+      ShowMessage(CheckRateMessage(kFallbackRateHz, r));
+      PAConfig.SampleRate = kPreferredRateHz;
+      return r;
+    }
+  }
+
+  PaStream* stream = nullptr;
+  r = Pa_OpenStream(&stream, input, &PAConfig.OutputParameters, PAConfig.SampleRate,
+                    static_cast<unsigned long>(PAConfig.FramesPerCallback), paClipOff,
+                    PAConfig.StreamCallback, this);
+  if (r != 0) return r;
+  PAConfig.Stream.store(stream);
+  r = Pa_StartStream(stream);
+  if (r != 0) return r;
+  PAConfig.IsRunning = true;
+  return 0;
+}
+
+int32_t TBasicPortAudioIO::PA_stop_and_close_Stream() {
+  PAConfig.IsRunning = false;
+  PaStream* stream = PAConfig.Stream.load();
+  int32_t r = Pa_StopStream(stream);
+  if (r != 0) ShowMessage("Pa_StopStream - Error message:\t" + ErrorTextOf(r));
+  r = Pa_CloseStream(stream);
+  if (r != 0) ShowMessage("Pa_CloseStream - Error message:\t" + ErrorTextOf(r));
+  PAConfig.Stream.store(nullptr);
+  return r;
+}
+
+std::string TBasicPortAudioIO::PA_GetVersionIntLine() const {
+  return "PA version int:   " + std::to_string(Pa_GetVersion());
+}
+
+std::string TBasicPortAudioIO::PA_GetVersionTextLine() const {
+  const char* text = Pa_GetVersionText();
+  return "PA version text:   \r\n" + SystemCodePageToUtf8(text != nullptr ? text : "");
+}
+
+std::string TBasicPortAudioIO::PA_GetHostAPIcountLine() const {
+  return "Host API count (ok if positive): " + std::to_string(PAConfig.HostAPIcount);
+}
+
+std::string TBasicPortAudioIO::PA_GetHostAPIList() const {
+  std::string list;
+  for (int32_t i = 0; i < PAConfig.HostAPIcount; ++i) {
+    const PaHostApiInfo* info = Pa_GetHostApiInfo(i);
+    if (info == nullptr) continue;
+    if (!list.empty()) list += "\r\n";
+    list += "  Host API " + std::to_string(i) + ":  " + std::to_string(info->deviceCount) +
+            " devices " + SystemCodePageToUtf8(info->name != nullptr ? info->name : "");
+  }
+  return list;
+}
+
+std::string TBasicPortAudioIO::PA_GetHostAPIName(int32_t hostApi) const {
+  const PaHostApiInfo* info = Pa_GetHostApiInfo(hostApi);
+  if (info == nullptr || info->name == nullptr) return "";
+  return SystemCodePageToUtf8(info->name);
+}
+
+std::string TBasicPortAudioIO::PA_GetDeviceName(int32_t device) const {
+  const PaDeviceInfo* info = Pa_GetDeviceInfo(device);
+  if (info == nullptr || info->name == nullptr) return "";
+  // WASAPI names its devices in Windows-1252 whatever the system code page.
+  if (PAConfig.HostAPIName == "Windows WASAPI") return Cp1252ToUtf8(info->name);
+  return SystemCodePageToUtf8(info->name);
+}
+
+std::string TBasicPortAudioIO::PA_GetLastHostErrorText() const {
+  const PaHostErrorInfo* info = Pa_GetLastHostErrorInfo();
+  return info != nullptr && info->errorText != nullptr ? info->errorText : "";
+}
+
+int32_t TBasicPortAudioIO::PA_GetHostAPIDeviceCount(int32_t hostApi) const {
+  const PaHostApiInfo* info = Pa_GetHostApiInfo(hostApi);
+  return info != nullptr ? info->deviceCount : -1;
+}
+
+int32_t TBasicPortAudioIO::PA_GetDeviceIndex(int32_t hostApi, int32_t hostApiDevice) const {
+  return Pa_HostApiDeviceIndexToDeviceIndex(hostApi, hostApiDevice);
+}
+
+int32_t TBasicPortAudioIO::PA_GetDeviceMaxInputChannels(int32_t device) const {
+  const PaDeviceInfo* info = Pa_GetDeviceInfo(device);
+  return info != nullptr ? info->maxInputChannels : 0;
+}
+
+int32_t TBasicPortAudioIO::PA_GetDeviceMaxOutputChannels(int32_t device) const {
+  const PaDeviceInfo* info = Pa_GetDeviceInfo(device);
+  return info != nullptr ? info->maxOutputChannels : 0;
+}
+
+std::string TBasicPortAudioIO::PA_CpuLoadStr() const {
+  const long long tenthsOfPercent = std::llround(PAConfig.CpuLoad.load() * 1000.0);
+  return std::to_string(tenthsOfPercent / 10) + "," + std::to_string(tenthsOfPercent % 10) + " %";
+}
+
+std::string TBasicPortAudioIO::PA_TimeStr() const { return SecondsToTimeStr(PAConfig.StreamTime.load()); }
+
+std::string SecondsToTimeStr(uint32_t seconds) {
+  return std::to_string(seconds / 3600) + ":" + TwoDigits((seconds / 60) % 60) + ":" +
+         TwoDigits(seconds % 60);
+}
+
+}  // namespace dizide

@@ -1,0 +1,198 @@
+// SPDX-License-Identifier: MIT
+#include "audio/io/DizidePortaudioIOobject.h"
+
+#include <cmath>
+#include <cstdio>
+#include <cstring>
+#include <limits>
+#include <thread>
+
+#include "audio/file/SampleRateConversion.h"
+#include "audio/io/LastOutputBuffer.h"
+#include "audio/io/MainWindowMessages.h"
+#include "platform/Application.h"
+#include "platform/WindowMessages.h"
+
+namespace dizide {
+
+std::atomic<bool> CallbackBusy{false};
+
+namespace {
+
+constexpr uint8_t kPlayerStreamType = 0;       // two input channels whatever the device has
+constexpr std::ptrdiff_t kBufferSamples = 1024;  // one 2048-byte buffer: 512 stereo frames
+
+// GUI thread only.
+std::function<void(TLogMsgData*)>& LogMsgReceiver() {
+  static std::function<void(TLogMsgData*)> receiver;
+  return receiver;
+}
+
+void DeliverLogMsg(intptr_t data) {
+  auto* record = reinterpret_cast<TLogMsgData*>(data);
+  if (LogMsgReceiver()) {
+    LogMsgReceiver()(record);
+  } else {
+    delete record;
+  }
+}
+
+void DiscardLogMsg(intptr_t data) { delete reinterpret_cast<TLogMsgData*>(data); }
+
+// Stream time in whole seconds; times PortAudio cannot sensibly give (before
+// zero, beyond 136 years, not a number) become 0.
+uint32_t WholeSeconds(const PaStreamCallbackTimeInfo* timeInfo) {
+  if (timeInfo == nullptr) return 0;
+  const double t = std::round(timeInfo->currentTime);
+  if (!(t >= 0.0 && t <= std::numeric_limits<uint32_t>::max())) return 0;
+  return static_cast<uint32_t>(t);
+}
+
+void PostToMainWindow(uint32_t msg, WPARAM wParam, LPARAM lParam) {
+  const WindowHandle window = Application::MainFormHandle();
+  if (window != 0) PostMessage(window, msg, wParam, lParam);
+}
+
+void ReportStatusFlags(PaStreamCallbackFlags flags, uint32_t streamTime) {
+  PostToMainWindow(LM_STATUSFLAGS, static_cast<WPARAM>(flags), static_cast<LPARAM>(streamTime));
+  char line[32];
+  std::snprintf(line, sizeof line, "PAStatusFlags = %08lX", static_cast<unsigned long>(flags));
+  QueueLogMsg(line);
+}
+
+// Index of the buffer at pos, counted from the start of the block.
+uint32_t BufferIndex(const int16_t* data, const int16_t* pos) {
+  return static_cast<uint32_t>((pos - data) / kBufferSamples);
+}
+
+}  // namespace
+
+TDizidePortAudioIO::TDizidePortAudioIO(QObject* owner, PaStreamCallback* callback)
+    : TPlayerState(), TBasicPortAudioIO(owner, callback, kPlayerStreamType) {}
+
+TDizidePortAudioIO::~TDizidePortAudioIO() {
+  // The callback reads AudioFile while playing: stop the stream before it goes.
+  StopStreamBeforeDestruction();
+  AudioFile.reset();
+}
+
+void TDizidePortAudioIO::Player_Start() { Playing.store(true); }
+
+void TDizidePortAudioIO::Player_Stop() { Playing.store(false); }
+
+void TDizidePortAudioIO::Player_Rewind() { AudioFile->AudioData.PlayPos.store(AudioFile->AudioData.Data.get()); }
+
+uint32_t TDizidePortAudioIO::Player_BufferPos() const {
+  const TAudioFileInt16& audio = AudioFile->AudioData;
+  if (audio.Data == nullptr) return 0;
+  return BufferIndex(audio.Data.get(), audio.PlayPos.load());
+}
+
+void TDizidePortAudioIO::Player_SetBufferPos(uint32_t n) {
+  TAudioFileInt16& audio = AudioFile->AudioData;
+  // A position beyond the block would make the callback read past its end.
+  if (audio.Data == nullptr || n > static_cast<uint32_t>(audio.LastBuffer)) return;
+  audio.PlayPos.store(audio.Data.get() + static_cast<std::ptrdiff_t>(n) * kBufferSamples);
+}
+
+bool TDizidePortAudioIO::Player_Finished() const { return AudioFile->Finished.load(); }
+
+void TDizidePortAudioIO::Player_SetFinished(bool value) { AudioFile->Finished.store(value); }
+
+bool TDizidePortAudioIO::Player_RepeatPlay() const { return AudioFile->RepeatPlay.load(); }
+
+void TDizidePortAudioIO::Player_SetRepeatPlay(bool value) { AudioFile->RepeatPlay.store(value); }
+
+const int16_t* TDizidePortAudioIO::Player_CurrentBuffer() const {
+  return AudioFile->AudioData.PlayPos.load();
+}
+
+uint32_t TDizidePortAudioIO::Player_LastBuffer() const {
+  return static_cast<uint32_t>(AudioFile->AudioData.LastBuffer);
+}
+
+int32_t TDizidePortAudioIO::Player_LoadFile(const std::string& fileName) {
+  // Playing is false here; a fill that began before it was cleared may still
+  // copy from the old block, which the load is about to free.
+  while (CallbackBusy.load()) std::this_thread::yield();
+  return AudioFile->LoadFile(fileName, PA_SampleRate());
+}
+
+uint64_t TDizidePortAudioIO::Player_FileLoadTime() const { return AudioFile->FileLoadTime; }
+
+uint32_t TDizidePortAudioIO::Player_FileSampleRate() const {
+  return static_cast<uint32_t>(AudioFile->FileSampleRate);
+}
+
+uint32_t TDizidePortAudioIO::Player_FramesPerBuffer() const {
+  return static_cast<uint32_t>(AudioFile->RingBuffer.GetFramesPerBuffer());
+}
+
+void TDizidePortAudioIO::Player_GetSfInfo(SF_INFO& info) const { info = AudioFile->SoundInfo; }
+
+void TDizidePortAudioIO::Player_SampleRateLibVersion(std::string& text) const {
+  text = "SampleRate.dll Version = " + GetSampleRateVersion();
+}
+
+// Runs on PortAudio's thread: no lock, no allocation, no waiting, except
+// that non-zero status flags are reported (a posted message and a queued
+// log line).
+int PlayerCallback(const void* input, void* output, unsigned long /*frameCount*/,
+                   const PaStreamCallbackTimeInfo* timeInfo, PaStreamCallbackFlags statusFlags,
+                   void* userData) {
+  auto* player = static_cast<TDizidePortAudioIO*>(static_cast<TBasicPortAudioIO*>(userData));
+  const uint32_t streamTime = WholeSeconds(timeInfo);
+  if (player != nullptr) {
+    player->PAConfig.CpuLoad.store(Pa_GetStreamCpuLoad(player->PAConfig.Stream.load()),
+                                   std::memory_order_relaxed);
+    player->PAConfig.StreamTime.store(streamTime, std::memory_order_relaxed);
+  }
+  if (statusFlags != 0) ReportStatusFlags(statusFlags, streamTime);
+
+  // Sequentially consistent with the Playing load in the fill: a load that
+  // sees CallbackBusy clear after Player_Stop knows no fill uses the block.
+  if (!CallbackBusy.exchange(true)) {
+    if (player != nullptr) FillOutputBuffer(*player, input, output);
+    LastOutputBuffer.Publish(static_cast<const int16_t*>(output));
+    CallbackBusy.store(false, std::memory_order_release);
+  }
+  return paContinue;
+}
+
+void FillOutputBuffer(TDizidePortAudioIO& player, const void* input, void* output) {
+  TAudioFileInt16& audio = player.AudioFile->AudioData;
+  // Sees a load or seek the GUI thread made before Player_Start.
+  const bool playing = player.Playing.load();
+  int16_t* pos = audio.PlayPos.load(std::memory_order_relaxed);
+
+  const void* source = player.PAConfig.SilenceBuffer.data();
+  if (playing && pos != nullptr) {
+    source = pos;
+  } else if (input != nullptr) {
+    source = input;
+  }
+  std::memcpy(output, source, static_cast<std::size_t>(player.PAConfig.FramesPerCallback) * 2 * sizeof(int16_t));
+
+  if (!playing) return;
+  int16_t* const data = audio.Data.get();
+  if (data == nullptr) return;
+  if (BufferIndex(data, pos) < static_cast<uint32_t>(audio.LastBuffer)) {
+    audio.PlayPos.store(pos + kBufferSamples, std::memory_order_relaxed);
+    return;
+  }
+  audio.PlayPos.store(data, std::memory_order_relaxed);
+  if (player.AudioFile->RepeatPlay.load(std::memory_order_relaxed)) return;
+  player.AudioFile->Finished.store(true, std::memory_order_release);
+  PostToMainWindow(LM_ENDOFDATA, static_cast<WPARAM>(audio.Tag), 0);
+}
+
+void QueueLogMsg(const std::string& text) {
+  auto* record = new TLogMsgData{text};
+  Application::QueueAsyncCall(&DeliverLogMsg, reinterpret_cast<intptr_t>(record), &DiscardLogMsg);
+}
+
+void SetLogMsgReceiver(std::function<void(TLogMsgData*)> receiver) {
+  LogMsgReceiver() = std::move(receiver);
+}
+
+}  // namespace dizide

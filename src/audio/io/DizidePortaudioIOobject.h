@@ -1,0 +1,105 @@
+// SPDX-License-Identifier: MIT
+// TDizidePortAudioIO: the player. A TBasicPortAudioIO that owns the loaded
+// file and supplies the stream callback PlayerCallback. The stream runs from
+// construction to destruction; Play and Stop only switch whether each
+// callback copies the next 2048-byte buffer of the file to the output or
+// passes the stream's input (or silence) through.
+//
+// Threads: every Player_ operation runs on the GUI thread; PlayerCallback
+// and FillOutputBuffer run on PortAudio's thread. They share only atomics
+// (Playing, the file's PlayPos, Finished and RepeatPlay, CpuLoad,
+// StreamTime, CallbackBusy) and the LastOutputBuffer hand-over. The file's
+// block is replaced only by a load, which the window starts only while the
+// player does not play.
+//
+// Log lines from the callback reach the window through the queue of
+// asynchronous calls: the window installs its AppendLogMsg with
+// SetLogMsgReceiver in FormCreate and removes it (an empty function) when it
+// is destroyed. The receiver owns each record it gets and deletes it.
+#pragma once
+
+#include <portaudio.h>
+#include <sndfile.h>
+
+#include <QObject>
+#include <atomic>
+#include <cstdint>
+#include <functional>
+#include <memory>
+#include <string>
+
+#include "audio/file/AudioFileObject.h"
+#include "audio/io/BasicPortAudioIOobject.h"
+
+namespace dizide {
+
+// One log line handed from the audio thread to the window, without line break.
+struct TLogMsgData {
+  std::string Msg;
+};
+
+// The state the stream callback reads. A base of the player constructed
+// before TBasicPortAudioIO, whose constructor already starts the stream.
+struct TPlayerState {
+  // True while the player plays. Written by the GUI thread.
+  std::atomic<bool> Playing{false};
+  // The loaded file; released by the player after its stream has stopped.
+  std::unique_ptr<TSimpleAudioFile> AudioFile = std::make_unique<TSimpleAudioFile>();
+};
+
+class TDizidePortAudioIO : public TPlayerState, public TBasicPortAudioIO {
+ public:
+  // owner (may be null) destroys the player as its QObject parent. The
+  // window passes PlayerCallback; stream type 0 (two input channels).
+  TDizidePortAudioIO(QObject* owner, PaStreamCallback* callback);
+  // Stops and closes the stream before the file goes.
+  ~TDizidePortAudioIO() override;
+
+  void Player_Start();
+  void Player_Stop();  // keeps the position: the next start resumes there
+  void Player_Rewind();
+  // Index of the buffer that plays next; 0 while nothing is loaded.
+  uint32_t Player_BufferPos() const;
+  // Moves to buffer n while not playing. Nothing happens while nothing is
+  // loaded or when n lies beyond the last buffer.
+  void Player_SetBufferPos(uint32_t n);
+  bool Player_Finished() const;
+  void Player_SetFinished(bool value);
+  bool Player_RepeatPlay() const;
+  void Player_SetRepeatPlay(bool value);
+  // The buffer that plays next; null while nothing is loaded.
+  const int16_t* Player_CurrentBuffer() const;
+  uint32_t Player_LastBuffer() const;
+  // Loads at PA_SampleRate; 0 means loaded. Only while not playing.
+  int32_t Player_LoadFile(const std::string& fileName);
+  uint64_t Player_FileLoadTime() const;    // milliseconds
+  uint32_t Player_FileSampleRate() const;  // Hz, before any conversion
+  uint32_t Player_FramesPerBuffer() const;
+  void Player_GetSfInfo(SF_INFO& info) const;
+  void Player_SampleRateLibVersion(std::string& text) const;
+};
+
+// The stream callback (PortAudio's thread). Records CPU load and stream
+// time, reports non-zero status flags (posted LM_STATUSFLAGS and a queued
+// log line, the only allocations it makes), fills the output and publishes
+// it as LastOutputBuffer. Always returns paContinue. The usual path takes
+// no lock and allocates nothing.
+int PlayerCallback(const void* input, void* output, unsigned long frameCount,
+                   const PaStreamCallbackTimeInfo* timeInfo, PaStreamCallbackFlags statusFlags,
+                   void* userData);
+
+// One buffer into output: the file's next buffer while playing, else the
+// input, else silence; advances, rewinds or ends the pass.
+void FillOutputBuffer(TDizidePortAudioIO& player, const void* input, void* output);
+
+// True while a fill runs. Written by the audio thread.
+extern std::atomic<bool> CallbackBusy;
+
+// Any thread: queues text as one log line for the window and returns at once.
+void QueueLogMsg(const std::string& text);
+
+// GUI thread: who receives the queued log records (see above). Without a
+// receiver a record is deleted.
+void SetLogMsgReceiver(std::function<void(TLogMsgData*)> receiver);
+
+}  // namespace dizide

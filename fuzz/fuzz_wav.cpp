@@ -1,0 +1,7 @@
+// SPDX-License-Identifier: MIT
+// Any bytes, loaded as a .wav file.
+#include "FuzzLoadFile.h"
+
+extern "C" int LLVMFuzzerTestOneInput(const uint8_t* data, std::size_t size) {
+  return dizide::FuzzLoadFile(data, size, ".wav");
+}

@@ -1,0 +1,183 @@
+// SPDX-License-Identifier: MIT
+// PlayerCallback invoked directly, as PortAudio would, on a player whose
+// stream could not open (no device): the test is the callback's only caller.
+#include <gtest/gtest.h>
+
+#include <vector>
+
+#include "audio/io/LastOutputBuffer.h"
+#include "audio/io/MainWindowMessages.h"
+#include "audio/io/PlayerTestSupport.h"
+#include "platform/Application.h"
+#include "support/TempDir.h"
+#include "support/rig/AudioRig.h"
+
+namespace dizide::test {
+namespace {
+
+class PlayerCallbackTest : public testing::Test {
+ protected:
+  // Fills the output like PortAudio's thread would, at stream time seconds.
+  void Invoke(PaStreamCallbackFlags flags = 0, double seconds = 0.0, const void* input = nullptr) {
+    PaStreamCallbackTimeInfo time{0.0, seconds, seconds};
+    EXPECT_EQ(PlayerCallback(input, Out.data(), 512, &time, flags, static_cast<TBasicPortAudioIO*>(&Player)),
+              paContinue);
+  }
+
+  // Loads a WAV of buffers whole buffers.
+  void Load(int64_t buffers) {
+    WritePlayerWav(Dir.File("t.wav"), buffers * 512);
+    ASSERT_EQ(Player.Player_LoadFile(Dir.File("t.wav")), 0);
+    ASSERT_EQ(Player.Player_LastBuffer(), static_cast<uint32_t>(buffers - 1));
+  }
+
+  const int16_t* BufferOfFile(uint32_t index) const {
+    return Player.AudioFile->AudioData.Data.get() + index * kBufferSamples;
+  }
+
+  bool OutIs(const int16_t* expected) const {
+    return std::equal(Out.begin(), Out.end(), expected);
+  }
+
+  TAudioEnvironment NoDevice;
+  TTempDir Dir;
+  TMainWindowStandIn Window;
+  TDizidePortAudioIO Player{nullptr, PlayerCallback};
+  std::vector<int16_t> Out = std::vector<int16_t>(kBufferSamples, -1);
+  const std::vector<int16_t> Silence = std::vector<int16_t>(kBufferSamples, 0);
+};
+
+TEST_F(PlayerCallbackTest, StatusFlagsArePostedAndLoggedOnlyWhenSet) {
+  TMainWindowStandIn::ProcessPending();
+  Window.Messages.clear();
+  Invoke(4, 12.4);
+  TMainWindowStandIn::ProcessPending();
+  EXPECT_EQ(Window.Messages, (std::vector<TPostedMessage>{{LM_STATUSFLAGS, 4, 12}}));
+  EXPECT_EQ(Window.LogLines, std::vector<std::string>{"PAStatusFlags = 00000004"});
+  EXPECT_EQ(Player.PA_TimeStr(), "0:00:12");
+
+  Window.Messages.clear();
+  Window.LogLines.clear();
+  Invoke(0, 13.0);
+  TMainWindowStandIn::ProcessPending();
+  EXPECT_TRUE(Window.Messages.empty());
+  EXPECT_TRUE(Window.LogLines.empty());
+  EXPECT_EQ(Player.PA_TimeStr(), "0:00:13");
+}
+
+TEST_F(PlayerCallbackTest, WithoutMainWindowFlagsAreLoggedButNothingIsPosted) {
+  Application::SetMainFormHandle(0);
+  Invoke(paOutputUnderflow | paInputOverflow, 1.0);
+  TMainWindowStandIn::ProcessPending();
+  EXPECT_TRUE(Window.Messages.empty());
+  EXPECT_EQ(Window.LogLines, std::vector<std::string>{"PAStatusFlags = 00000006"});
+}
+
+struct TPassCase {
+  const char* Name;
+  int64_t Buffers;
+  bool Repeat;
+  std::vector<uint32_t> Played;  // buffer index per invocation
+  int EndOfData;                 // LM_ENDOFDATA posted
+  uint32_t PosAfter;             // Player_BufferPos afterwards
+};
+
+TEST_F(PlayerCallbackTest, EachPassPlaysBuffersZeroToLastOnce) {
+  const TPassCase cases[] = {
+      {"last3_once_then_plays_on", 4, false, {0, 1, 2, 3, 0}, 1, 1},
+      {"last3_repeat", 4, true, {0, 1, 2, 3, 0, 1}, 0, 2},
+      {"last0_once_per_pass", 1, false, {0, 0}, 2, 0},
+      {"last0_repeat", 1, true, {0, 0, 0}, 0, 0},
+  };
+  for (const TPassCase& c : cases) {
+    SCOPED_TRACE(c.Name);
+    Load(c.Buffers);
+    Player.Player_SetRepeatPlay(c.Repeat);
+    Player.Player_SetFinished(false);
+    Player.Player_Start();
+    for (std::size_t i = 0; i < c.Played.size(); ++i) {
+      Invoke();
+      EXPECT_TRUE(OutIs(BufferOfFile(c.Played[i]))) << "invocation " << i;
+    }
+    Player.Player_Stop();
+    TMainWindowStandIn::ProcessPending();
+    EXPECT_EQ(Window.Count(LM_ENDOFDATA), c.EndOfData);
+    EXPECT_EQ(Player.Player_Finished(), c.EndOfData > 0);
+    EXPECT_EQ(Player.Player_BufferPos(), c.PosAfter);
+    if (c.EndOfData > 0) EXPECT_EQ(Window.Messages.back(), (TPostedMessage{LM_ENDOFDATA, 0, 0}));
+    Window.Messages.clear();
+  }
+}
+
+TEST_F(PlayerCallbackTest, StoppedPassesInputOrSilenceAndResumesWhereItStopped) {
+  Load(8);
+  Player.Player_Start();
+  for (int i = 0; i < 5; ++i) Invoke();
+  Player.Player_Stop();
+  EXPECT_EQ(Player.Player_BufferPos(), 5u);
+
+  const std::vector<int16_t> input(kBufferSamples, 321);
+  Invoke(0, 0.0, input.data());
+  EXPECT_TRUE(OutIs(input.data()));
+  Invoke();
+  EXPECT_TRUE(OutIs(Silence.data()));
+  EXPECT_EQ(Player.Player_BufferPos(), 5u);
+
+  Player.Player_Start();
+  EXPECT_EQ(Player.Player_CurrentBuffer(), BufferOfFile(5));
+  Invoke();
+  EXPECT_TRUE(OutIs(BufferOfFile(5)));
+  Player.Player_Stop();
+  Player.Player_Rewind();
+  EXPECT_EQ(Player.Player_BufferPos(), 0u);
+  Player.Player_SetBufferPos(7);
+  EXPECT_EQ(Player.Player_BufferPos(), 7u);
+  // Beyond the last buffer the callback would read past the block.
+  Player.Player_SetBufferPos(8);
+  EXPECT_EQ(Player.Player_BufferPos(), 7u);
+}
+
+TEST_F(PlayerCallbackTest, NothingLoadedPlaysInputOrSilenceAndNeverEnds) {
+  Player.Player_Start();
+  const std::vector<int16_t> input(kBufferSamples, -5);
+  Invoke(0, 0.0, input.data());
+  EXPECT_TRUE(OutIs(input.data()));
+  Invoke();
+  EXPECT_TRUE(OutIs(Silence.data()));
+  Player.Player_SetBufferPos(3);
+  EXPECT_EQ(Player.Player_BufferPos(), 0u);
+  EXPECT_EQ(Player.Player_CurrentBuffer(), nullptr);
+  EXPECT_EQ(Player.Player_LastBuffer(), 0u);
+  TMainWindowStandIn::ProcessPending();
+  EXPECT_EQ(Window.Count(LM_ENDOFDATA), 0);
+  EXPECT_FALSE(Player.Player_Finished());
+}
+
+TEST_F(PlayerCallbackTest, PublishesACopyOfTheOutputUnlessBusy) {
+  Load(2);
+  Player.Player_Start();
+  Invoke();
+  const int16_t* published = LastOutputBuffer.Get();
+  ASSERT_NE(published, nullptr);
+  EXPECT_NE(published, Out.data());
+  EXPECT_TRUE(std::equal(Out.begin(), Out.end(), published));
+
+  // A fill already running: this invocation touches neither the output nor
+  // the published block.
+  const uint64_t count = LastOutputBuffer.PublishCount();
+  CallbackBusy.store(true);
+  std::fill(Out.begin(), Out.end(), 77);
+  Invoke();
+  CallbackBusy.store(false);
+  EXPECT_TRUE(std::all_of(Out.begin(), Out.end(), [](int16_t s) { return s == 77; }));
+  EXPECT_EQ(LastOutputBuffer.PublishCount(), count);
+  EXPECT_EQ(Player.Player_BufferPos(), 1u);
+
+  // Without a player the output is published as it is.
+  std::fill(Out.begin(), Out.end(), 9);
+  EXPECT_EQ(PlayerCallback(nullptr, Out.data(), 512, nullptr, 0, nullptr), paContinue);
+  EXPECT_EQ(LastOutputBuffer.Get()[0], 9);
+}
+
+}  // namespace
+}  // namespace dizide::test

@@ -1,0 +1,88 @@
+// SPDX-License-Identifier: MIT
+#include "audio/io/PlayerTestSupport.h"
+
+#include <QCoreApplication>
+#include <algorithm>
+#include <thread>
+
+#include "platform/Application.h"
+#include "platform/MessageBox.h"
+#include "support/fixtures/AudioFixtures.h"
+
+namespace dizide::test {
+
+TMainWindowStandIn::TMainWindowStandIn() : FHandle(AllocateWindowHandle(this)) {
+  Application::SetMainFormHandle(FHandle);
+  SetLogMsgReceiver([this](TLogMsgData* record) {
+    LogLines.push_back(record->Msg);
+    delete record;
+  });
+  SetMessageSink([this](const std::string& text) { MessageBoxes.push_back(text); });
+}
+
+TMainWindowStandIn::~TMainWindowStandIn() {
+  SetMessageSink({});
+  SetLogMsgReceiver({});
+  Application::SetMainFormHandle(0);
+  ReleaseWindowHandle(FHandle);
+}
+
+bool TMainWindowStandIn::event(QEvent* e) {
+  if (e->type() != TWindowMessageEvent::EventType()) return QObject::event(e);
+  const auto* m = static_cast<TWindowMessageEvent*>(e);
+  Messages.push_back({m->Msg, m->WParam, m->LParam});
+  return true;
+}
+
+bool TMainWindowStandIn::ProcessEventsUntil(const std::function<bool()>& done,
+                                            std::chrono::milliseconds timeout) {
+  const auto deadline = std::chrono::steady_clock::now() + timeout;
+  while (!done()) {
+    if (std::chrono::steady_clock::now() >= deadline) return false;
+    QCoreApplication::processEvents(QEventLoop::AllEvents, 5);
+    std::this_thread::sleep_for(std::chrono::milliseconds(1));
+  }
+  return true;
+}
+
+void TMainWindowStandIn::ProcessPending() {
+  QCoreApplication::sendPostedEvents();
+  QCoreApplication::processEvents();
+}
+
+int TMainWindowStandIn::Count(uint32_t msg) const {
+  return static_cast<int>(std::count_if(Messages.begin(), Messages.end(),
+                                        [msg](const TPostedMessage& m) { return m.Msg == msg; }));
+}
+
+int16_t PlayerSample(int64_t frame, int channel) {
+  return static_cast<int16_t>(1 + (frame * 2 + channel) % 30000);
+}
+
+void WritePlayerWav(const std::string& path, int64_t frames) {
+  TWavSpec spec;
+  spec.Frames = frames;
+  spec.Generator = PlayerSample;
+  WriteWav(path, spec);
+}
+
+std::size_t MatchBuffers(const std::vector<int16_t>& capture, std::size_t& sample,
+                         const int16_t* block, uint32_t numBuffers, uint32_t first,
+                         std::size_t maxBuffers) {
+  while (sample + 1 < capture.size() && capture[sample] == 0 && capture[sample + 1] == 0) sample += 2;
+  std::size_t matched = 0;
+  while (matched < maxBuffers && sample + kBufferSamples <= capture.size()) {
+    const int16_t* expected = block + ((first + matched) % numBuffers) * kBufferSamples;
+    if (!std::equal(expected, expected + kBufferSamples, capture.begin() + sample)) break;
+    sample += kBufferSamples;
+    ++matched;
+  }
+  return matched;
+}
+
+bool SilentFrom(const std::vector<int16_t>& capture, std::size_t sample) {
+  return std::all_of(capture.begin() + std::min(sample, capture.size()), capture.end(),
+                     [](int16_t s) { return s == 0; });
+}
+
+}  // namespace dizide::test

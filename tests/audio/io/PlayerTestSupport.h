@@ -1,0 +1,71 @@
+// SPDX-License-Identifier: MIT
+// What the player tests stand in for: the main window that receives posted
+// messages and log lines, the message box, and a WAV whose every buffer is
+// told apart from silence and from every other buffer.
+#pragma once
+
+#include <QObject>
+#include <chrono>
+#include <cstdint>
+#include <functional>
+#include <mutex>
+#include <string>
+#include <vector>
+
+#include "audio/io/DizidePortaudioIOobject.h"
+#include "platform/WindowMessages.h"
+
+namespace dizide::test {
+
+struct TPostedMessage {
+  uint32_t Msg;
+  WPARAM WParam;
+  LPARAM LParam;
+  bool operator==(const TPostedMessage&) const = default;
+};
+
+// The application's main window for the test: records the messages posted
+// to it and the log lines queued for it, and the texts of message boxes.
+class TMainWindowStandIn : public QObject {
+ public:
+  TMainWindowStandIn();
+  ~TMainWindowStandIn() override;
+
+  std::vector<TPostedMessage> Messages;  // GUI thread
+  std::vector<std::string> LogLines;     // GUI thread
+  std::vector<std::string> MessageBoxes; // GUI thread
+
+  // Runs the event loop until done() holds or timeout passes; true if it held.
+  static bool ProcessEventsUntil(const std::function<bool()>& done, std::chrono::milliseconds timeout);
+  // Delivers what has been posted and queued so far.
+  static void ProcessPending();
+  int Count(uint32_t msg) const;
+
+ protected:
+  bool event(QEvent* e) override;
+
+ private:
+  WindowHandle FHandle;
+};
+
+// Sample of frame f, channel c in PlayerWav files: never 0, so silence and
+// a shift by one sample show, and different in every frame of a buffer.
+int16_t PlayerSample(int64_t frame, int channel);
+
+// Writes a 44100 Hz stereo WAV of frames PlayerSample frames.
+void WritePlayerWav(const std::string& path, int64_t frames);
+
+// One 2048-byte buffer of 1024 samples.
+constexpr std::size_t kBufferSamples = 1024;
+
+// Matches the capture from sample on: skips silent frames, then compares up
+// to maxBuffers buffers of the block, starting at buffer first and wrapping
+// after numBuffers. Returns how many matched and moves sample past them.
+std::size_t MatchBuffers(const std::vector<int16_t>& capture, std::size_t& sample,
+                         const int16_t* block, uint32_t numBuffers, uint32_t first,
+                         std::size_t maxBuffers = SIZE_MAX);
+
+// True when every sample from sample on is 0.
+bool SilentFrom(const std::vector<int16_t>& capture, std::size_t sample);
+
+}  // namespace dizide::test

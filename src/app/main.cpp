@@ -1,0 +1,396 @@
+// SPDX-License-Identifier: MIT
+#include "app/main.h"
+
+#include <QCloseEvent>
+#include <QCoreApplication>
+#include <QDate>
+#include <QFileDialog>
+#include <QFont>
+#include <QPainter>
+#include <QPixmap>
+#include <QSaveFile>
+#include <QShowEvent>
+#include <algorithm>
+#include <cstdio>
+#include <vector>
+
+#include "audio/io/LastOutputBuffer.h"
+#include "audio/io/MainWindowMessages.h"
+#include "platform/Application.h"
+#include "platform/Memo.h"
+#include "platform/MessageBox.h"
+
+namespace dizide {
+
+TForm1* Form1 = nullptr;
+TDizidePortAudioIO* PlayerIO = nullptr;
+
+namespace {
+
+constexpr int kClientWidthPx = 705;
+constexpr int kClientHeightPx = 556;  // as designed; FormShow shrinks it
+constexpr int kShownHeightPx = 428;
+constexpr int kCaptionFontPx = 12;     // "font 12" of the controls that have it
+constexpr int kMemoFontPx = 11;
+constexpr QRgb kWaveColour = qRgb(0, 255, 0);
+
+QString ToQString(const std::string& s) { return QString::fromStdString(s); }
+
+QFont PixelFont(int pixels) {
+  QFont font;
+  font.setPixelSize(pixels);
+  return font;
+}
+
+QFont MemoFont() {
+  QFont font;
+  font.setFamilies({QStringLiteral("Courier New"), QStringLiteral("DejaVu Sans Mono"),
+                    QStringLiteral("Liberation Mono"), QStringLiteral("monospace")});
+  font.setStyleHint(QFont::Monospace);
+  font.setFixedPitch(true);
+  font.setPixelSize(kMemoFontPx);
+  return font;
+}
+
+template <typename TWidget>
+TWidget* Place(TWidget* widget, int left, int top, int width, int height) {
+  widget->setGeometry(left, top, width, height);
+  return widget;
+}
+
+QPushButton* MakeButton(QWidget* parent, const char* caption, bool captionFont) {
+  auto* button = new QPushButton(QString::fromUtf8(caption), parent);
+  if (captionFont) button->setFont(PixelFont(kCaptionFontPx));
+  return button;
+}
+
+// A static text: centred, with a single-line border.
+QLabel* MakeStaticText(QWidget* parent, const char* caption) {
+  auto* text = new QLabel(QString::fromUtf8(caption), parent);
+  text->setAlignment(Qt::AlignCenter);
+  text->setFrameStyle(QFrame::Box | QFrame::Plain);
+  text->setLineWidth(1);
+  return text;
+}
+
+std::optional<std::string> ExecuteFileDialog(QWidget* parent, const std::string& filter) {
+  const QString name = QFileDialog::getOpenFileName(parent, QString(), QString(), ToQString(filter));
+  if (name.isEmpty()) return std::nullopt;
+  return name.toStdString();
+}
+
+std::string UpperHex(uint64_t value, int minDigits) {
+  char text[24];
+  std::snprintf(text, sizeof text, "%0*llX", minDigits, static_cast<unsigned long long>(value));
+  return text;
+}
+
+}  // namespace
+
+std::string LogFileName(const std::string& dateText) {
+  std::string date = dateText;
+  std::replace(date.begin(), date.end(), '/', '-');
+  std::replace(date.begin(), date.end(), '\\', '-');
+  return "Dizide_Messages_" + date + ".txt";
+}
+
+int WaveformRow(int16_t s, int height) { return height / 2 + (s * height) / 65536; }
+
+std::string StatusFlagsName(WPARAM flags) {
+  switch (flags) {
+    case 1: return "paInputUnderflow";
+    case 2: return "paInputOverflow";
+    case 4: return "paOutputUnderflow";
+    case 5: return "paInputUnderflow + paOutputUnderflow";
+    case 6: return "paInputOverflow + paOutputUnderflow";
+    case 8: return "paOutputOverflow";
+    case 12: return "paOutputUnderflow + paOutputOverflow";
+    default: return "unknown combination of flags";
+  }
+}
+
+TForm1::TForm1(QWidget* parent) : QWidget(parent) {
+  CreateControls();
+  FHandle = AllocateWindowHandle(this);
+  FormCreate();
+  Form1 = this;
+  // From here on the player's callback may post to the window.
+  Application::SetMainFormHandle(FHandle);
+}
+
+TForm1::~TForm1() {
+  Application::SetMainFormHandle(0);
+  ReleaseWindowHandle(FHandle);
+  Application::RemoveOnIdleHandler(FIdleHandlerId);
+  SetLogMsgReceiver({});
+  // The player stops its stream before the controls go.
+  FPlayer.reset();
+  if (PlayerIO == FPlayer.get()) PlayerIO = nullptr;
+  if (Form1 == this) Form1 = nullptr;
+}
+
+void TForm1::CreateControls() {
+  setWindowTitle(QStringLiteral("Dizide"));
+  // Dialog border: fixed size, a title bar with the system menu only.
+  setWindowFlags(Qt::Window | Qt::CustomizeWindowHint | Qt::WindowTitleHint |
+                 Qt::WindowSystemMenuHint | Qt::WindowCloseButtonHint);
+  setFixedSize(kClientWidthPx, kClientHeightPx);
+
+  EditFileName = Place(new QLineEdit(this), 8, 8, 688, 23);
+  EditFileName->setReadOnly(true);
+  EditFileName->setFont(PixelFont(kCaptionFontPx));
+  ButtonLoadFile = Place(MakeButton(this, "Load File", true), 8, 40, 72, 25);
+  ButtonPlay = Place(MakeButton(this, "Play", false), 88, 40, 67, 25);
+  ButtonClose = Place(MakeButton(this, "Close", true), 8, 72, 147, 25);
+  CheckBoxRepeat = Place(new QCheckBox(QStringLiteral("Repeat"), this), 184, 75, 56, 19);
+  CheckBoxRepeat->setFont(PixelFont(kCaptionFontPx));
+
+  LogfileMemo = Place(new QPlainTextEdit(this), 250, 40, 446, 241);
+  LogfileMemo->setReadOnly(true);
+  LogfileMemo->setFont(MemoFont());
+  LogfileMemo->setVerticalScrollBarPolicy(Qt::ScrollBarAsNeeded);
+  LogfileMemo->setLineWrapMode(QPlainTextEdit::NoWrap);
+
+  ButtonSaveMemo = Place(MakeButton(this, "Save Memo Text", false), 530, 288, 166, 22);
+  ImageWaveForm = Place(new QLabel(this), 8, 288, 512, 110);
+  ImageWaveForm->setAlignment(Qt::AlignLeft | Qt::AlignTop);
+  ScrollBar1 = Place(new QScrollBar(Qt::Horizontal, this), 8, 404, 512, 17);
+  ScrollBar1->setRange(0, 100);
+  ScrollBar1->setSingleStep(1);
+  ScrollBar1->setPageStep(1);
+  LabelBuffer = new QLabel(QStringLiteral("Buffer"), this);
+  LabelBuffer->move(530, 406);
+  LabelBuffer->adjustSize();
+  LabelBufferNr = new QLabel(QStringLiteral("Buffer"), this);
+  LabelBufferNr->setGeometry(578, 406, kClientWidthPx - 578 - 8, LabelBufferNr->sizeHint().height());
+  ButtonSRconv = Place(MakeButton(this, "test SRconv", true), 530, 314, 166, 20);
+  StaticTextPAFlags = Place(MakeStaticText(this, "PortAudio Flags"), 530, 338, 166, 18);
+  StaticTextPATime = Place(MakeStaticText(this, "StaticTextPATime"), 530, 359, 166, 18);
+  StaticTextCpuLoad = Place(MakeStaticText(this, "StaticTextCpuLoad"), 530, 380, 166, 18);
+  OpenDialog1.Execute = ExecuteFileDialog;
+
+  connect(ButtonLoadFile, &QPushButton::clicked, this, &TForm1::ButtonLoadFileClick);
+  connect(ButtonPlay, &QPushButton::clicked, this, &TForm1::ButtonPlayClick);
+  connect(ButtonClose, &QPushButton::clicked, this, &TForm1::ButtonCloseClick);
+  connect(CheckBoxRepeat, &QCheckBox::toggled, this, &TForm1::CheckBoxRepeatChange);
+  connect(ButtonSaveMemo, &QPushButton::clicked, this, &TForm1::ButtonSaveMemoClick);
+  connect(ScrollBar1, &QScrollBar::valueChanged, this, &TForm1::ScrollBar1Change);
+  connect(ButtonSRconv, &QPushButton::clicked, this, &TForm1::ButtonSRconvClick);
+}
+
+void TForm1::FormCreate() {
+  setWindowTitle(windowTitle() + QStringLiteral("  V") + QStringLiteral("0.14") +
+                 QStringLiteral(" - test of TAudioLevelMeterGUI"));
+  // Installed before the stream starts, so that no queued line is lost.
+  SetLogMsgReceiver([this](TLogMsgData* record) { AppendLogMsg(record); });
+  FPlayer = std::make_unique<TDizidePortAudioIO>(nullptr, PlayerCallback);
+  PlayerIO = FPlayer.get();
+  LockControls(false);
+  LastOutputBuffer.Clear();
+  FDrawnPublishCount = LastOutputBuffer.PublishCount();
+  FIdleHandlerId = Application::AddOnIdleHandler([this](bool& done) { AppIdle(done); });
+}
+
+void TForm1::FormShow() {
+  if (kDebugBuild) {
+    ShowMessage("WARNING - for a release version You must switch off\r"
+                "\"generate info for debugger\" in Project settings !");
+  }
+  LogfileMemo->resize(LogfileMemo->width(), LogfileMemo->height() * 5 / 7);
+  setFixedHeight(kShownHeightPx);
+  PostMessage(FHandle, LM_AUTOSTART, 0, 0);
+}
+
+void TForm1::FormClose() {}
+
+bool TForm1::event(QEvent* e) {
+  if (e->type() == TWindowMessageEvent::EventType()) {
+    DispatchMessage(*static_cast<TWindowMessageEvent*>(e));
+    return true;
+  }
+  return QWidget::event(e);
+}
+
+void TForm1::DispatchMessage(const TWindowMessageEvent& message) {
+  switch (message.Msg) {
+    case LM_AUTOSTART: LMAutoStart(message); break;
+    case LM_ENDOFDATA: LMEndOfData(message); break;
+    case LM_STATUSFLAGS: LMStatusFlags(message); break;
+    case LM_APISELECTOR: LMAPISelector(message); break;
+    default: break;
+  }
+}
+
+void TForm1::showEvent(QShowEvent* e) {
+  QWidget::showEvent(e);
+  if (FShown) return;
+  FShown = true;
+  FormShow();
+}
+
+void TForm1::closeEvent(QCloseEvent* e) {
+  FormClose();
+  e->accept();
+}
+
+int32_t TForm1::LoadAudioFile(const std::string& fileName) {
+  const int32_t r = PlayerIO->Player_LoadFile(fileName);
+  if (r != 0) return r;
+  EditFileName->setText(ToQString(fileName));
+  MemoAppend(LogfileMemo, ">> " + fileName + " <<");
+  MemoAppend(LogfileMemo, "");
+  ScrollBar1->setMaximum(static_cast<int>(PlayerIO->Player_LastBuffer()));
+  ScrollBar1->setValue(0);
+  MemoAppend(LogfileMemo, "- LastValidBuf = " + std::to_string(PlayerIO->Player_LastBuffer()));
+  const uint64_t loadTimeMs = PlayerIO->Player_FileLoadTime();
+  if (loadTimeMs != 0) {
+    const uint32_t fileRate = PlayerIO->Player_FileSampleRate();
+    const uint32_t streamRate = PlayerIO->PA_SampleRate();
+    if (fileRate == streamRate) {
+      MemoAppend(LogfileMemo, "- file loaded in " + std::to_string(loadTimeMs) + " ms");
+    } else {
+      MemoAppend(LogfileMemo, "- file converted from " + std::to_string(fileRate) + " Hz  to " +
+                                  std::to_string(streamRate) + " Hz  in " +
+                                  std::to_string(loadTimeMs) + " ms");
+    }
+  }
+  MemoAppend(LogfileMemo, "");
+  return 0;
+}
+
+void TForm1::LMAutoStart(const TWindowMessageEvent&) {
+  const std::string demo = QCoreApplication::applicationDirPath().toStdString() + "/Demo.wav";
+  if (LoadAudioFile(demo) == 0) ButtonPlayClick();
+}
+
+void TForm1::ButtonLoadFileClick() {
+  const std::optional<std::string> name = OpenDialog1.Execute(this, OpenDialog1.Filter);
+  if (!name) return;
+  if (LoadAudioFile(*name) == 0) {
+    ButtonPlayClick();
+  } else {
+    EditFileName->setText(ToQString("File Load Error: " + *name));
+  }
+}
+
+void TForm1::ButtonPlayClick() {
+  if (PlayerIO->Playing.load()) {
+    PlayerIO->Player_Stop();
+    ButtonPlay->setText(QStringLiteral("Play"));
+    ButtonLoadFile->setEnabled(true);
+    if (PlayerIO->Player_Finished()) {
+      ScrollBar1->setValue(0);
+      PlayerIO->Player_Rewind();
+      PlayerIO->Player_SetFinished(false);
+    }
+  } else {
+    PlayerIO->Player_Start();
+    ButtonPlay->setText(QStringLiteral("Stop"));
+    ButtonLoadFile->setEnabled(false);
+  }
+}
+
+void TForm1::ButtonCloseClick() { close(); }
+
+void TForm1::CheckBoxRepeatChange() {
+  PlayerIO->Player_SetRepeatPlay(CheckBoxRepeat->isChecked());
+  if (PlayerIO->Player_RepeatPlay() && !PlayerIO->Playing.load()) ButtonPlayClick();
+}
+
+void TForm1::ButtonSRconvClick() {
+  std::string version;
+  PlayerIO->Player_SampleRateLibVersion(version);
+  ShowMessage(version);
+}
+
+void TForm1::LockControls(bool locked) {
+  ButtonPlay->setEnabled(!locked);
+  ButtonClose->setEnabled(!locked);
+  CheckBoxRepeat->setEnabled(!locked);
+  ButtonLoadFile->setEnabled(!locked && !PlayerIO->Playing.load());
+}
+
+void TForm1::LMAPISelector(const TWindowMessageEvent& message) {
+  if (message.WParam == 2) LockControls(message.LParam == 0);
+}
+
+void TForm1::LMEndOfData(const TWindowMessageEvent&) { ButtonPlayClick(); }
+
+void TForm1::LMStatusFlags(const TWindowMessageEvent& message) {
+  std::string line = "LM_STATUSFLAGS\t- ";
+  line += UpperHex(message.WParam, 2);
+  line += ' ';
+  line += StatusFlagsName(message.WParam);
+  MemoAppend(LogfileMemo, line);
+  StaticTextPAFlags->setText(QStringLiteral("$") + ToQString(UpperHex(message.WParam, 8)));
+}
+
+void TForm1::AppIdle(bool& done) {
+  done = true;
+  const int16_t* lastOutput = LastOutputBuffer.Get();
+  if (lastOutput == nullptr || PlayerIO == nullptr) return;
+  if (PlayerIO->Playing.load()) {
+    ScrollBar1->setValue(static_cast<int>(PlayerIO->Player_BufferPos()));
+    // Redraw only for a new block: a redraw posts a repaint, which would
+    // wake the loop and run this handler again and again.
+    const uint64_t published = LastOutputBuffer.PublishCount();
+    if (published != FDrawnPublishCount) {
+      FDrawnPublishCount = published;
+      DrawWaveForm(lastOutput);
+    }
+  }
+  const QString cpuLoad = ToQString(PlayerIO->PA_CpuLoadStr());
+  if (StaticTextCpuLoad->text() != cpuLoad) StaticTextCpuLoad->setText(cpuLoad);
+  const QString time = ToQString(PlayerIO->PA_TimeStr());
+  if (StaticTextPATime->text() != time) StaticTextPATime->setText(time);
+}
+
+void TForm1::DrawWaveForm(const int16_t* samples) {
+  const int n = static_cast<int>(PlayerIO->Player_FramesPerBuffer());
+  const int h = ImageWaveForm->height() - 1;
+  if (FWaveImage.width() != n || FWaveImage.height() != h) {
+    FWaveImage = QImage(n, h, QImage::Format_RGB32);
+  }
+  FWaveImage.fill(Qt::black);
+  if (samples != nullptr) {
+    // (0, y0), (1, y0), (2, y1), ... (n, y[n-1]): each frame one pixel to
+    // the right of its index, the first segment horizontal.
+    std::vector<QPoint> points(static_cast<std::size_t>(n) + 1);
+    points[0] = QPoint(0, WaveformRow(samples[0], h));
+    for (int i = 1; i <= n; ++i) points[i] = QPoint(i, WaveformRow(samples[2 * (i - 1)], h));
+    QPainter painter(&FWaveImage);
+    painter.setPen(QPen(QColor(kWaveColour), 1));
+    painter.drawPolyline(points.data(), static_cast<int>(points.size()));
+  }
+  ImageWaveForm->setPixmap(QPixmap::fromImage(FWaveImage));
+}
+
+void TForm1::ScrollBar1Change() {
+  LabelBufferNr->setText(QString::number(ScrollBar1->value()));
+  if (!PlayerIO->Playing.load()) {
+    PlayerIO->Player_SetBufferPos(static_cast<uint32_t>(ScrollBar1->value()));
+    DrawWaveForm(PlayerIO->Player_CurrentBuffer());
+  }
+}
+
+void TForm1::AppendLogMsg(TLogMsgData* record) {
+  const std::unique_ptr<TLogMsgData> owned(record);
+  const std::string text = owned->Msg;
+  if (LogfileMemo != nullptr && !Application::Terminated()) MemoAppend(LogfileMemo, text);
+}
+
+void TForm1::ButtonSaveMemoClick() {
+  const std::string name = LogFileName(Application::LocaleShortDate(QDate::currentDate()));
+  std::string text;
+  for (const std::string& line : MemoLines(LogfileMemo)) text += line + "\n";
+  // QSaveFile replaces an existing file only once the whole text is written.
+  QSaveFile file(ToQString(name));
+  const auto size = static_cast<qint64>(text.size());
+  const bool saved =
+      file.open(QIODevice::WriteOnly) && file.write(text.data(), size) == size && file.commit();
+  if (!saved) {
+    ShowMessage("Unable to save the log to \"" + name + "\":\r\n" + file.errorString().toStdString());
+  }
+}
+
+}  // namespace dizide

@@ -1,0 +1,127 @@
+// SPDX-License-Identifier: MIT
+// TForm1, the program's one window: it owns the player, loads and plays
+// files, shows the waveform of the buffer being played, the stream's CPU
+// load, time and status flags, and keeps the message log.
+#pragma once
+
+#include <QCheckBox>
+#include <QImage>
+#include <QLabel>
+#include <QLineEdit>
+#include <QPlainTextEdit>
+#include <QPushButton>
+#include <QScrollBar>
+#include <QWidget>
+#include <cstdint>
+#include <functional>
+#include <memory>
+#include <optional>
+#include <string>
+
+#include "audio/io/DizidePortaudioIOobject.h"
+#include "platform/WindowMessages.h"
+
+namespace dizide {
+
+#ifdef NDEBUG
+inline constexpr bool kDebugBuild = false;
+#else
+inline constexpr bool kDebugBuild = true;  // FormShow warns that this is not a release build
+#endif
+
+// The open-file dialog. Execute shows it with Filter and returns the chosen
+// file name (UTF-8), or nothing when the user cancels; tests replace Execute
+// to answer it.
+struct TOpenDialog {
+  // Qt's form of "Audio|*.wav;*.mp3|Wave|*.wav|mp3|*.mp3".
+  std::string Filter = "Audio (*.wav *.mp3);;Wave (*.wav);;mp3 (*.mp3)";
+  std::function<std::optional<std::string>(QWidget* parent, const std::string& filter)> Execute;
+};
+
+class TForm1 : public QWidget {
+  Q_OBJECT
+
+ public:
+  // Builds the controls and runs FormCreate: the player starts its stream
+  // here. The window becomes the application's main window when the
+  // constructor returns.
+  explicit TForm1(QWidget* parent = nullptr);
+  ~TForm1() override;
+
+  // Controls, at their 96-dpi places.
+  QLineEdit* EditFileName;
+  QPushButton* ButtonLoadFile;
+  QPushButton* ButtonPlay;
+  QPushButton* ButtonClose;
+  QCheckBox* CheckBoxRepeat;
+  QPlainTextEdit* LogfileMemo;
+  QPushButton* ButtonSaveMemo;
+  QLabel* ImageWaveForm;
+  QScrollBar* ScrollBar1;
+  QLabel* LabelBuffer;
+  QLabel* LabelBufferNr;
+  QPushButton* ButtonSRconv;
+  QLabel* StaticTextPAFlags;
+  QLabel* StaticTextPATime;
+  QLabel* StaticTextCpuLoad;
+  TOpenDialog OpenDialog1;
+
+  WindowHandle Handle() const { return FHandle; }
+
+  // 0 when loaded; otherwise the player's result and nothing changes.
+  int32_t LoadAudioFile(const std::string& fileName);
+  void LockControls(bool locked);
+  void AppIdle(bool& done);
+  // samples: one buffer of interleaved 16-bit stereo frames, or nullptr.
+  void DrawWaveForm(const int16_t* samples);
+  // Takes ownership of record.
+  void AppendLogMsg(TLogMsgData* record);
+
+  void FormCreate();
+  void FormShow();
+  void FormClose();
+  void ButtonLoadFileClick();
+  void ButtonPlayClick();
+  void ButtonCloseClick();
+  void CheckBoxRepeatChange();
+  void ButtonSRconvClick();
+  void ScrollBar1Change();
+  void ButtonSaveMemoClick();
+
+  void LMAutoStart(const TWindowMessageEvent& message);
+  void LMEndOfData(const TWindowMessageEvent& message);
+  void LMStatusFlags(const TWindowMessageEvent& message);
+  void LMAPISelector(const TWindowMessageEvent& message);
+
+ protected:
+  bool event(QEvent* e) override;
+  void showEvent(QShowEvent* e) override;
+  void closeEvent(QCloseEvent* e) override;
+
+ private:
+  void CreateControls();
+  void DispatchMessage(const TWindowMessageEvent& message);
+
+  std::unique_ptr<TDizidePortAudioIO> FPlayer;
+  WindowHandle FHandle = 0;
+  int FIdleHandlerId = 0;
+  bool FShown = false;                // FormShow runs on the first show only
+  uint64_t FDrawnPublishCount = 0;    // LastOutputBuffer's count when the view was last drawn
+  QImage FWaveImage;                  // the view's bitmap, redrawn whole on every DrawWaveForm
+};
+
+// The log file's name for date text: "/" and "\" become "-", so that the
+// name never reaches into a folder.
+std::string LogFileName(const std::string& dateText);
+
+// Row of sample s in a view height pixels high: full scale spans the whole
+// height, positive samples below the middle row.
+int WaveformRow(int16_t s, int height);
+
+// The name of the PortAudio status flags in LM_STATUSFLAGS.
+std::string StatusFlagsName(WPARAM flags);
+
+extern TForm1* Form1;
+extern TDizidePortAudioIO* PlayerIO;
+
+}  // namespace dizide

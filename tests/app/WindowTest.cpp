@@ -1,0 +1,409 @@
+// SPDX-License-Identifier: MIT
+// The main window without a sound device: its layout, the waveform view,
+// the window messages, loads and their log lines, the saved log. PortAudio
+// finds no device here, so the player has no stream, but files load and
+// Play still toggles.
+#include <gtest/gtest.h>
+#include <unistd.h>
+
+#include <QCoreApplication>
+#include <QDate>
+#include <QDir>
+#include <QFile>
+#include <QLocale>
+#include <QPixmap>
+#include <filesystem>
+#include <fstream>
+
+#include "app/WindowTestSupport.h"
+#include "audio/io/MainWindowMessages.h"
+#include "platform/Application.h"
+#include "platform/Memo.h"
+#include "support/TempDir.h"
+#include "support/rig/AudioRig.h"
+
+namespace dizide::test {
+namespace {
+
+constexpr int kViewWidthPx = 512;
+constexpr int kViewHeightPx = 109;
+constexpr QRgb kGreen = qRgb(0, 255, 0);
+constexpr QRgb kBlack = qRgb(0, 0, 0);
+
+class WindowTest : public testing::Test {
+ protected:
+  void SetUp() override { ShownMessages().clear(); }
+
+  TAudioEnvironment FNoDevice;
+};
+
+TEST_F(WindowTest, ControlsSitAtTheirPlacesWithTheirCaptions) {
+  std::unique_ptr<TForm1> window = ShowWindow();
+  struct TCase {
+    const char* name;
+    QWidget* control;
+    QRect place;
+    QString caption;
+  };
+  const auto text = [](QWidget* w) -> QString {
+    if (auto* b = qobject_cast<QAbstractButton*>(w)) return b->text();
+    if (auto* l = qobject_cast<QLabel*>(w)) return l->text();
+    return {};
+  };
+  const TCase cases[] = {
+      {"EditFileName", window->EditFileName, {8, 8, 688, 23}, ""},
+      {"ButtonLoadFile", window->ButtonLoadFile, {8, 40, 72, 25}, "Load File"},
+      {"ButtonPlay", window->ButtonPlay, {88, 40, 67, 25}, "Play"},
+      {"ButtonClose", window->ButtonClose, {8, 72, 147, 25}, "Close"},
+      {"CheckBoxRepeat", window->CheckBoxRepeat, {184, 75, 56, 19}, "Repeat"},
+      {"LogfileMemo", window->LogfileMemo, {250, 40, 446, 172}, ""},
+      {"ButtonSaveMemo", window->ButtonSaveMemo, {530, 288, 166, 22}, "Save Memo Text"},
+      {"ImageWaveForm", window->ImageWaveForm, {8, 288, 512, 110}, ""},
+      {"ScrollBar1", window->ScrollBar1, {8, 404, 512, 17}, ""},
+      {"ButtonSRconv", window->ButtonSRconv, {530, 314, 166, 20}, "test SRconv"},
+      {"StaticTextPAFlags", window->StaticTextPAFlags, {530, 338, 166, 18}, "PortAudio Flags"},
+      {"StaticTextPATime", window->StaticTextPATime, {530, 359, 166, 18}, "StaticTextPATime"},
+      {"StaticTextCpuLoad", window->StaticTextCpuLoad, {530, 380, 166, 18}, "StaticTextCpuLoad"},
+  };
+  for (const TCase& c : cases) {
+    EXPECT_EQ(c.control->geometry(), c.place) << c.name;
+    EXPECT_EQ(text(c.control), c.caption) << c.name;
+  }
+  EXPECT_EQ(window->LabelBuffer->pos(), QPoint(530, 406));
+  EXPECT_EQ(window->LabelBuffer->text(), "Buffer");
+  EXPECT_EQ(window->LabelBufferNr->pos(), QPoint(578, 406));
+  EXPECT_EQ(window->LabelBufferNr->text(), "Buffer");
+  EXPECT_EQ(window->windowTitle(), "Dizide  V0.14 - test of TAudioLevelMeterGUI");
+  EXPECT_EQ(window->size(), QSize(705, 428));
+  EXPECT_EQ(window->minimumSize(), window->maximumSize()) << "fixed size";
+  EXPECT_TRUE(window->EditFileName->isReadOnly());
+  EXPECT_TRUE(window->LogfileMemo->isReadOnly());
+  EXPECT_TRUE(QFontInfo(window->LogfileMemo->font()).fixedPitch());
+  EXPECT_EQ(window->LogfileMemo->font().pixelSize(), 11);
+  EXPECT_EQ(window->ButtonLoadFile->font().pixelSize(), 12);
+  EXPECT_EQ(window->ScrollBar1->minimum(), 0);
+  EXPECT_EQ(window->ScrollBar1->maximum(), 100);
+  EXPECT_EQ(window->StaticTextCpuLoad->alignment(), Qt::AlignCenter);
+  EXPECT_EQ(window->StaticTextCpuLoad->frameShape(), QFrame::Box);
+}
+
+TEST_F(WindowTest, DebugWarningOnlyInADebugBuild) {
+  ShownMessages().clear();
+  std::unique_ptr<TForm1> window = ShowWindow();
+  const std::string warning =
+      "WARNING - for a release version You must switch off\r\"generate info for debugger\" in Project settings !";
+  const bool warned = std::find(ShownMessages().begin(), ShownMessages().end(), warning) != ShownMessages().end();
+  EXPECT_EQ(warned, kDebugBuild);
+}
+
+// The view's pixels after DrawWaveForm of a buffer whose left samples are
+// left and whose right samples are right.
+QImage DrawnView(TForm1& window, int16_t left, int16_t right) {
+  std::vector<int16_t> block(1024);
+  for (std::size_t i = 0; i < block.size(); i += 2) {
+    block[i] = left;
+    block[i + 1] = right;
+  }
+  window.DrawWaveForm(block.data());
+  return window.ImageWaveForm->pixmap().toImage().convertToFormat(QImage::Format_RGB32);
+}
+
+// Every pixel is black except row `row`, which is green across the view.
+void ExpectLineAtRow(const QImage& view, int row) {
+  ASSERT_EQ(view.size(), QSize(kViewWidthPx, kViewHeightPx));
+  int wrong = 0;
+  for (int y = 0; y < view.height(); ++y) {
+    for (int x = 0; x < view.width(); ++x) {
+      wrong += view.pixel(x, y) != (y == row ? kGreen : kBlack);
+    }
+  }
+  EXPECT_EQ(wrong, 0) << "row " << row;
+}
+
+TEST_F(WindowTest, WaveformOfAConstantBufferIsOneGreenRow) {
+  std::unique_ptr<TForm1> window = ShowWindow();
+  struct TCase {
+    int16_t left;
+    int16_t right;
+    int row;
+  };
+  const TCase cases[] = {
+      {0, 0, 54},          // silence: the middle row, 109 div 2
+      {32767, 0, 108},     // positive full scale: the bottom row
+      {-32768, 0, 0},      // negative full scale: the top row
+      {0, 32767, 54},      // the right channel never matters
+      {0, -32768, 54},
+      {16384, -5, 81},     // 54 + 16384 * 109 / 65536 = 54 + 27
+      {-16384, 999, 27},   // truncation toward zero: 54 - 27
+      {-601, 0, 54},       // -601 * 109 / 65536 = -0.9996, truncated to 0
+      {-602, 0, 53},
+  };
+  for (const TCase& c : cases) {
+    SCOPED_TRACE(testing::Message() << "left " << c.left << " right " << c.right);
+    ExpectLineAtRow(DrawnView(*window, c.left, c.right), c.row);
+  }
+}
+
+TEST_F(WindowTest, WaveformDrawsEachFrameOnePixelRightOfItsIndex) {
+  std::unique_ptr<TForm1> window = ShowWindow();
+  // Left: frame 0 at the top, all others at the bottom; so the polyline
+  // (0, y0), (1, y0), (2, y1) ... stays at the top for pixels 0 and 1.
+  std::vector<int16_t> block(1024, 32767);
+  block[0] = -32768;
+  window->DrawWaveForm(block.data());
+  const QImage view = window->ImageWaveForm->pixmap().toImage().convertToFormat(QImage::Format_RGB32);
+  EXPECT_EQ(view.pixel(0, 0), kGreen);
+  EXPECT_EQ(view.pixel(1, 0), kGreen);
+  EXPECT_EQ(view.pixel(0, 108), kBlack);
+  EXPECT_EQ(view.pixel(3, 108), kGreen);
+  EXPECT_EQ(view.pixel(511, 108), kGreen);
+}
+
+TEST_F(WindowTest, WaveformOfNothingIsBlack) {
+  std::unique_ptr<TForm1> window = ShowWindow();
+  DrawnView(*window, 1000, 1000);  // something drawn before
+  window->DrawWaveForm(nullptr);
+  const QImage view = window->ImageWaveForm->pixmap().toImage().convertToFormat(QImage::Format_RGB32);
+  ASSERT_EQ(view.size(), QSize(kViewWidthPx, kViewHeightPx));
+  int green = 0;
+  for (int y = 0; y < view.height(); ++y)
+    for (int x = 0; x < view.width(); ++x) green += view.pixel(x, y) != kBlack;
+  EXPECT_EQ(green, 0);
+}
+
+TEST_F(WindowTest, ScrollBarWithNothingLoadedOnlyMovesTheLabel) {
+  std::unique_ptr<TForm1> window = ShowWindow();
+  window->ScrollBar1->setValue(42);
+  EXPECT_EQ(window->LabelBufferNr->text(), "42");
+  EXPECT_EQ(PlayerIO->Player_BufferPos(), 0u);
+  EXPECT_EQ(PlayerIO->Player_CurrentBuffer(), nullptr);
+}
+
+TEST_F(WindowTest, StatusFlagsAreLoggedAndShown) {
+  std::unique_ptr<TForm1> window = ShowWindow();
+  struct TCase {
+    WPARAM flags;
+    const char* line;
+    const char* caption;
+  };
+  const TCase cases[] = {
+      {4, "LM_STATUSFLAGS\t- 04 paOutputUnderflow", "$00000004"},
+      {16, "LM_STATUSFLAGS\t- 10 unknown combination of flags", "$00000010"},
+      {1, "LM_STATUSFLAGS\t- 01 paInputUnderflow", "$00000001"},
+      {6, "LM_STATUSFLAGS\t- 06 paInputOverflow + paOutputUnderflow", "$00000006"},
+      {12, "LM_STATUSFLAGS\t- 0C paOutputUnderflow + paOutputOverflow", "$0000000C"},
+      {0x1F0, "LM_STATUSFLAGS\t- 1F0 unknown combination of flags", "$000001F0"},
+  };
+  for (const TCase& c : cases) {
+    PostMessage(window->Handle(), LM_STATUSFLAGS, c.flags, 12);
+    ASSERT_TRUE(WaitUntil([&] { return window->StaticTextPAFlags->text() == c.caption; },
+                          std::chrono::seconds(5)))
+        << c.caption;
+    EXPECT_EQ(LogLines(*window).back(), c.line);
+  }
+}
+
+TEST_F(WindowTest, SelectorMessagesLockAndUnlockTheControls) {
+  std::unique_ptr<TForm1> window = ShowWindow();
+  struct TCase {
+    bool playing;
+    WPARAM wParam;
+    LPARAM lParam;
+    bool playCloseRepeat;  // enabled
+    bool loadFile;         // enabled
+  };
+  const TCase cases[] = {
+      {false, 2, 0, false, false},  // editing: everything locked
+      {false, 2, 1, true, true},    // activated
+      {true, 2, 0, false, false},
+      {true, 2, 1, true, false},    // "Load File" stays off while playing
+      {false, 2, 0, false, false},
+      {false, 1, 0, false, false},  // wParam 0 and 1 change nothing
+      {false, 0, 0, false, false},
+  };
+  for (const TCase& c : cases) {
+    SCOPED_TRACE(testing::Message() << "playing " << c.playing << " " << c.wParam << "/" << c.lParam);
+    if (PlayerIO->Playing.load() != c.playing) window->ButtonPlayClick();
+    PostMessage(window->Handle(), LM_APISELECTOR, c.wParam, c.lParam);
+    RunEventLoop(std::chrono::milliseconds(20));
+    EXPECT_EQ(window->ButtonPlay->isEnabled(), c.playCloseRepeat);
+    EXPECT_EQ(window->ButtonClose->isEnabled(), c.playCloseRepeat);
+    EXPECT_EQ(window->CheckBoxRepeat->isEnabled(), c.playCloseRepeat);
+    EXPECT_EQ(window->ButtonLoadFile->isEnabled(), c.loadFile);
+  }
+}
+
+class LoadTest : public WindowTest {
+ protected:
+  TTempDir FFolder;
+};
+
+TEST_F(LoadTest, MissingDemoShowsNothingAndPlaysNothing) {
+  std::remove(TDemoWav::Path().c_str());
+  std::unique_ptr<TForm1> window = ShowWindow();
+  const std::vector<std::string> before = LogLines(*window);
+  RunEventLoop(std::chrono::milliseconds(100));
+  EXPECT_EQ(window->EditFileName->text(), "");
+  EXPECT_FALSE(PlayerIO->Playing.load());
+  EXPECT_EQ(window->ButtonPlay->text(), "Play");
+  EXPECT_EQ(LogLines(*window), before);
+}
+
+TEST_F(LoadTest, AFileThatDoesNotLoadShowsTheErrorAndLogsNothing) {
+  std::unique_ptr<TForm1> window = ShowWindow();
+  RunEventLoop(std::chrono::milliseconds(50));
+  const std::string bad = FFolder.File("not audio.wav");
+  std::ofstream(bad) << "this is no RIFF file";
+  window->OpenDialog1.Execute = [&](QWidget*, const std::string& filter) -> std::optional<std::string> {
+    EXPECT_EQ(filter, "Audio (*.wav *.mp3);;Wave (*.wav);;mp3 (*.mp3)");
+    return bad;
+  };
+  const std::vector<std::string> before = LogLines(*window);
+  window->ButtonLoadFileClick();
+  EXPECT_EQ(window->EditFileName->text().toStdString(), "File Load Error: " + bad);
+  EXPECT_EQ(LogLines(*window), before);
+  EXPECT_FALSE(PlayerIO->Playing.load());
+}
+
+TEST_F(LoadTest, CancelledDialogChangesNothing) {
+  std::unique_ptr<TForm1> window = ShowWindow();
+  window->OpenDialog1.Execute = [](QWidget*, const std::string&) { return std::optional<std::string>(); };
+  const std::vector<std::string> before = LogLines(*window);
+  window->ButtonLoadFileClick();
+  EXPECT_EQ(window->EditFileName->text(), "");
+  EXPECT_EQ(LogLines(*window), before);
+  EXPECT_FALSE(PlayerIO->Playing.load());
+}
+
+// The lines LoadAudioFile appended after the ">> name <<" line.
+std::vector<std::string> LoadLines(const TForm1& window, const std::string& name) {
+  const std::vector<std::string> lines = LogLines(window);
+  auto start = std::find(lines.begin(), lines.end(), ">> " + name + " <<");
+  return {start, lines.end()};
+}
+
+TEST_F(LoadTest, LoadLogsNameBuffersAndTime) {
+  std::unique_ptr<TForm1> window = ShowWindow();
+  // Three minutes: long enough that the load takes at least a millisecond.
+  const std::string name = FFolder.File("long.wav");
+  WriteWav(name, PatternWav(3 * 60 * 44100 / 512));
+  window->ScrollBar1->setValue(9);
+  ASSERT_EQ(window->LoadAudioFile(name), 0);
+  const int last = 3 * 60 * 44100 / 512 - 1;
+  EXPECT_EQ(window->EditFileName->text().toStdString(), name);
+  EXPECT_EQ(window->ScrollBar1->maximum(), last);
+  EXPECT_EQ(window->ScrollBar1->value(), 0);
+  EXPECT_EQ(window->LabelBufferNr->text(), "0");
+  const std::vector<std::string> lines = LoadLines(*window, name);
+  ASSERT_GE(lines.size(), 5u);
+  EXPECT_EQ(lines[1], "");
+  const std::string lastLine = "- LastValidBuf = " + std::to_string(last);
+  auto at = std::find(lines.begin(), lines.end(), lastLine);
+  ASSERT_NE(at, lines.end());
+  ASSERT_EQ(lines.end() - at, 3) << "LastValidBuf, load time, empty line";
+  EXPECT_EQ(at[1], "- file loaded in " + std::to_string(PlayerIO->Player_FileLoadTime()) + " ms");
+  EXPECT_GT(PlayerIO->Player_FileLoadTime(), 0u);
+  EXPECT_EQ(at[2], "");
+  EXPECT_FALSE(PlayerIO->Playing.load()) << "LoadAudioFile itself does not play";
+}
+
+TEST_F(LoadTest, ConvertedLoadLogsBothRates) {
+  std::unique_ptr<TForm1> window = ShowWindow();
+  ASSERT_EQ(PlayerIO->PA_SampleRate(), 44100u);
+  const std::string name = FFolder.File("at48k.wav");
+  TWavSpec spec = PatternWav(10 * 48000 / 512, 48000);
+  spec.Generator = [](int64_t f, int c) { return SineSample(f, c, 48000); };
+  WriteWav(name, spec);
+  ASSERT_EQ(window->LoadAudioFile(name), 0);
+  const std::vector<std::string> lines = LoadLines(*window, name);
+  ASSERT_GE(lines.size(), 3u);
+  EXPECT_EQ(lines[lines.size() - 2], "- file converted from 48000 Hz  to 44100 Hz  in " +
+                                         std::to_string(PlayerIO->Player_FileLoadTime()) + " ms");
+}
+
+TEST_F(LoadTest, CheckingRepeatWhileStoppedStartsPlaybackAndClearingItDoesNotStop) {
+  std::unique_ptr<TForm1> window = ShowWindow();
+  window->CheckBoxRepeat->setChecked(true);
+  EXPECT_TRUE(PlayerIO->Player_RepeatPlay());
+  EXPECT_TRUE(PlayerIO->Playing.load());
+  EXPECT_EQ(window->ButtonPlay->text(), "Stop");
+  EXPECT_FALSE(window->ButtonLoadFile->isEnabled());
+  window->CheckBoxRepeat->setChecked(false);
+  EXPECT_FALSE(PlayerIO->Player_RepeatPlay());
+  EXPECT_TRUE(PlayerIO->Playing.load());
+}
+
+// Runs in a folder of its own, where the log file lands.
+class SaveTest : public WindowTest {
+ protected:
+  void SetUp() override {
+    WindowTest::SetUp();
+    FPrevious = std::filesystem::current_path();
+    std::filesystem::current_path(FFolder.Path());
+  }
+  void TearDown() override { std::filesystem::current_path(FPrevious); }
+
+  static std::string ReadFile(const std::string& name) {
+    std::ifstream in(name, std::ios::binary);
+    return {std::istreambuf_iterator<char>(in), std::istreambuf_iterator<char>()};
+  }
+
+  TTempDir FFolder;
+  std::filesystem::path FPrevious;
+};
+
+TEST(LogFileName, SeparatorsOfTheDateBecomeHyphens) {
+  const std::pair<const char*, const char*> cases[] = {
+      {"12/22/26", "Dizide_Messages_12-22-26.txt"},
+      {"21.12.2025", "Dizide_Messages_21.12.2025.txt"},
+      {"2026-12-22", "Dizide_Messages_2026-12-22.txt"},
+      {"22\\12\\26", "Dizide_Messages_22-12-26.txt"},
+  };
+  for (const auto& [date, name] : cases) EXPECT_EQ(LogFileName(date), name) << date;
+}
+
+TEST_F(SaveTest, SavedLogHoldsTheMemoLinesUnderTheDatedName) {
+  std::unique_ptr<TForm1> window = ShowWindow();
+  window->LogfileMemo->clear();
+  MemoAppend(window->LogfileMemo, "first line");
+  MemoAppend(window->LogfileMemo, "");
+  MemoAppend(window->LogfileMemo, "LM_STATUSFLAGS\t- 04 paOutputUnderflow");
+  // This test runs with LC_TIME=en_US.UTF-8, whose short date is M/d/yy.
+  const std::string date = QLocale::system().toString(QDate::currentDate(), QLocale::ShortFormat).toStdString();
+  ASSERT_NE(date.find('/'), std::string::npos) << "a short date with slashes: " << date;
+  const std::string name = LogFileName(date);
+  ASSERT_EQ(name.find('/'), std::string::npos);
+
+  window->ButtonSaveMemoClick();
+  EXPECT_EQ(ReadFile(name), "first line\n\nLM_STATUSFLAGS\t- 04 paOutputUnderflow\n");
+  MemoAppend(window->LogfileMemo, "second save");
+  window->ButtonSaveMemoClick();
+  EXPECT_EQ(ReadFile(name), "first line\n\nLM_STATUSFLAGS\t- 04 paOutputUnderflow\nsecond save\n");
+  EXPECT_EQ(std::distance(std::filesystem::directory_iterator(FFolder.Path()),
+                          std::filesystem::directory_iterator()),
+            1)
+      << "one file, replaced";
+  EXPECT_TRUE(std::none_of(ShownMessages().begin(), ShownMessages().end(),
+                          [](const std::string& m) { return m.starts_with("Unable to save"); }));
+}
+
+TEST_F(SaveTest, FailedSaveNamesTheFileAndTheReasonAndKeepsTheMemo) {
+  std::unique_ptr<TForm1> window = ShowWindow();
+  MemoAppend(window->LogfileMemo, "kept");
+  const std::string name = LogFileName(Application::LocaleShortDate(QDate::currentDate()));
+  // A folder of that name: the file cannot be written, whoever runs the test.
+  std::filesystem::create_directory(name);
+  const std::vector<std::string> before = LogLines(*window);
+  ShownMessages().clear();
+  window->ButtonSaveMemoClick();
+  ASSERT_EQ(ShownMessages().size(), 1u);
+  EXPECT_EQ(ShownMessages()[0].rfind("Unable to save the log to \"" + name + "\":\r\n", 0), 0u)
+      << ShownMessages()[0];
+  EXPECT_GT(ShownMessages()[0].size(), ("Unable to save the log to \"" + name + "\":\r\n").size())
+      << "the system's reason follows";
+  EXPECT_EQ(LogLines(*window), before);
+  EXPECT_TRUE(std::filesystem::is_directory(name));
+}
+
+}  // namespace
+}  // namespace dizide::test

@@ -1,0 +1,94 @@
+// SPDX-License-Identifier: MIT
+#include "app/WindowTestSupport.h"
+
+#include <gtest/gtest.h>
+
+#include <QApplication>
+#include <QCoreApplication>
+#include <QElapsedTimer>
+#include <QEventLoop>
+#include <QTimer>
+#include <cstdio>
+
+#include "platform/Application.h"
+#include "platform/Memo.h"
+#include "platform/MessageBox.h"
+
+namespace dizide::test {
+
+std::vector<std::string>& ShownMessages() {
+  static std::vector<std::string> messages;
+  return messages;
+}
+
+bool WaitUntil(const std::function<bool()>& done, std::chrono::milliseconds timeout) {
+  constexpr int kPollMs = 5;
+  QEventLoop loop;
+  QElapsedTimer clock;
+  clock.start();
+  QTimer poll;
+  QObject::connect(&poll, &QTimer::timeout, [&] {
+    if (done() || clock.elapsed() >= timeout.count()) loop.quit();
+  });
+  poll.start(kPollMs);
+  if (!done()) loop.exec();
+  return done();
+}
+
+void RunEventLoop(std::chrono::milliseconds duration) {
+  WaitUntil([] { return false; }, duration);
+}
+
+TDemoWav::TDemoWav(const TWavSpec& spec) : FPath(Path()) { WriteWav(FPath, spec); }
+
+TDemoWav::~TDemoWav() { std::remove(FPath.c_str()); }
+
+std::string TDemoWav::Path() {
+  return QCoreApplication::applicationDirPath().toStdString() + "/Demo.wav";
+}
+
+std::unique_ptr<TForm1> ShowWindow() {
+  auto window = std::make_unique<TForm1>();
+  window->show();
+  return window;
+}
+
+std::vector<std::string> LogLines(const TForm1& window) { return MemoLines(window.LogfileMemo); }
+
+std::vector<int16_t> FileBuffers(const TWavSpec& spec, int first, int last) {
+  constexpr std::size_t kSamplesPerBuffer = 1024;
+  const std::vector<int16_t> all = ExpectedSamples(spec);
+  return {all.begin() + static_cast<std::ptrdiff_t>(first * kSamplesPerBuffer),
+          all.begin() + static_cast<std::ptrdiff_t>((last + 1) * kSamplesPerBuffer)};
+}
+
+std::vector<int16_t> WithoutSilentFrames(const std::vector<int16_t>& samples) {
+  std::vector<int16_t> sound;
+  for (std::size_t i = 0; i + 1 < samples.size(); i += 2) {
+    if (samples[i] == 0 && samples[i + 1] == 0) continue;
+    sound.push_back(samples[i]);
+    sound.push_back(samples[i + 1]);
+  }
+  return sound;
+}
+
+TWavSpec PatternWav(int buffers, int rateHz) {
+  TWavSpec spec;
+  spec.SampleRate = rateHz;
+  spec.Frames = static_cast<int64_t>(buffers) * 512;
+  return spec;
+}
+
+}  // namespace dizide::test
+
+// The window tests run offscreen, with every message box recorded instead
+// of shown.
+int main(int argc, char** argv) {
+  qputenv("QT_QPA_PLATFORM", "offscreen");
+  QApplication app(argc, argv);
+  dizide::Application::Initialize();
+  dizide::SetMessageSink(
+      [](const std::string& text) { dizide::test::ShownMessages().push_back(text); });
+  testing::InitGoogleTest(&argc, argv);
+  return RUN_ALL_TESTS();
+}

@@ -1,0 +1,60 @@
+// SPDX-License-Identifier: MIT
+// What the window tests share: a main with an offscreen QApplication, the
+// message-box sink, an event loop that waits for a condition, Demo.wav
+// beside the test program, and reading the capture back buffer by buffer.
+#pragma once
+
+#include <chrono>
+#include <cstdint>
+#include <functional>
+#include <memory>
+#include <string>
+#include <vector>
+
+#include "app/main.h"
+#include "support/fixtures/AudioFixtures.h"
+
+namespace dizide::test {
+
+// Every text shown in a message box since the test began.
+std::vector<std::string>& ShownMessages();
+
+// Runs the event loop (so that idle handlers run as in the program) until
+// done() holds or timeout passes; the result of done() at the end.
+bool WaitUntil(const std::function<bool()>& done, std::chrono::milliseconds timeout);
+
+// Runs the event loop for a while.
+void RunEventLoop(std::chrono::milliseconds duration);
+
+// The Demo.wav that the window looks for beside this test program, written
+// from spec for the test's lifetime.
+class TDemoWav {
+ public:
+  explicit TDemoWav(const TWavSpec& spec);
+  ~TDemoWav();
+  TDemoWav(const TDemoWav&) = delete;
+  TDemoWav& operator=(const TDemoWav&) = delete;
+
+  static std::string Path();
+
+ private:
+  std::string FPath;
+};
+
+// A window made and shown as the program does it.
+std::unique_ptr<TForm1> ShowWindow();
+
+// The window's memo lines.
+std::vector<std::string> LogLines(const TForm1& window);
+
+// Samples of buffers first..last (inclusive) of spec's file: 512 frames each.
+std::vector<int16_t> FileBuffers(const TWavSpec& spec, int first, int last);
+
+// samples without the frames in which both channels are 0: what was played,
+// with the stream's silence (leading, and while stopped) taken out.
+std::vector<int16_t> WithoutSilentFrames(const std::vector<int16_t>& samples);
+
+// A WAV of buffers whole 512-frame buffers of the rig's pattern at rateHz.
+TWavSpec PatternWav(int buffers, int rateHz = 44100);
+
+}  // namespace dizide::test

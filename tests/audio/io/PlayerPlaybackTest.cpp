@@ -1,0 +1,182 @@
+// SPDX-License-Identifier: MIT
+// The player on the ALSA capture device: every buffer of the file reaches
+// the device once, in order and frame-aligned, with nothing but silence
+// around it. The capture is read at a pace; a rule on the reader thread
+// plays the window's part (stop at the end, stop at a buffer) between two
+// reads, while the stream waits for the capture to drain.
+#include <gtest/gtest.h>
+
+#include <memory>
+#include <thread>
+
+#include "audio/io/MainWindowMessages.h"
+#include "audio/io/PlayerTestSupport.h"
+#include "support/TempDir.h"
+#include "support/rig/AudioRig.h"
+
+namespace dizide::test {
+namespace {
+
+using namespace std::chrono_literals;
+
+constexpr int64_t kFileFrames = 40 * 512 + 100;  // 40 whole buffers and a partial one
+constexpr uint32_t kFileBuffers = 40;            // the partial buffer is not played
+constexpr std::size_t kFlushBytes = 256 * 1024;  // more than the device holds back
+constexpr auto kTimeout = 30s;
+
+TAlsaCaptureDevice::TOptions PacedCapture() {
+  TAlsaCaptureDevice::TOptions options;
+  options.ReadPause = 2ms;
+  return options;
+}
+
+// Stops the player and waits until no fill runs: afterwards the position is
+// the exact count of buffers played.
+void StopAndSettle(TDizidePortAudioIO& player) {
+  player.Player_Stop();
+  while (CallbackBusy.load()) std::this_thread::yield();
+}
+
+class PlayerPlaybackTest : public testing::Test {
+ protected:
+  void SetUp() override {
+    Alsa.SetBeforeRead([this] {
+      if (TDizidePortAudioIO* player = Active.load()) Rule(*player);
+    });
+    Player = std::make_unique<TDizidePortAudioIO>(nullptr, PlayerCallback);
+    ASSERT_TRUE(Player->PA_IsRunning());
+    ASSERT_EQ(Player->PA_SampleRate(), 44100u);
+  }
+
+  void TearDown() override {
+    Active.store(nullptr);
+    Player.reset();
+    EXPECT_TRUE(Window.MessageBoxes.empty()) << Window.MessageBoxes.front();
+  }
+
+  void Load() {
+    WritePlayerWav(Dir.File("t.wav"), kFileFrames);
+    ASSERT_EQ(Player->Player_LoadFile(Dir.File("t.wav")), 0);
+    ASSERT_EQ(Player->Player_LastBuffer(), kFileBuffers - 1);
+  }
+
+  // Starts playing under rule and runs the event loop until done holds.
+  bool Play(std::function<void(TDizidePortAudioIO&)> rule, const std::function<bool()>& done) {
+    Rule = std::move(rule);
+    Active.store(Player.get());
+    Player->Player_Start();
+    return TMainWindowStandIn::ProcessEventsUntil(done, kTimeout);
+  }
+
+  // The capture once the device has handed over everything played so far.
+  std::vector<int16_t> FlushedCapture() {
+    EXPECT_TRUE(Alsa.WaitForBytes(Alsa.BytesRead() + kFlushBytes, kTimeout));
+    TMainWindowStandIn::ProcessPending();
+    return Alsa.Samples();
+  }
+
+  const int16_t* Block() const { return Player->AudioFile->AudioData.Data.get(); }
+
+  TAlsaCaptureDevice Alsa{PacedCapture()};
+  TTempDir Dir;
+  TMainWindowStandIn Window;
+  // Runs on the capture's reader thread; set while Active is null.
+  std::function<void(TDizidePortAudioIO&)> Rule;
+  std::atomic<TDizidePortAudioIO*> Active{nullptr};  // written by the test thread
+  std::unique_ptr<TDizidePortAudioIO> Player;
+};
+
+TEST_F(PlayerPlaybackTest, PlaysEveryBufferOnceInOrder) {
+  Load();
+  std::atomic<bool> stopped{false};
+  ASSERT_TRUE(Play(
+      [&](TDizidePortAudioIO& p) {
+        if (p.Player_Finished() && !stopped.load()) {
+          StopAndSettle(p);
+          stopped.store(true);
+        }
+      },
+      [&] { return stopped.load() && Window.Count(LM_ENDOFDATA) >= 1; }));
+  const std::vector<int16_t> capture = FlushedCapture();
+
+  // Buffers 0 to LastBuffer, then only what played before the stop took
+  // effect: the position says how many buffers of the next pass that was.
+  std::size_t sample = 0;
+  EXPECT_EQ(MatchBuffers(capture, sample, Block(), kFileBuffers, 0),
+            kFileBuffers + Player->Player_BufferPos());
+  EXPECT_TRUE(SilentFrom(capture, sample));
+  EXPECT_EQ(Window.Count(LM_ENDOFDATA), 1);
+  EXPECT_TRUE(Player->Player_Finished());
+}
+
+TEST_F(PlayerPlaybackTest, RepeatPlaysPassAfterPassWithoutEndMessage) {
+  Load();
+  Player->Player_SetRepeatPlay(true);
+  const std::size_t passBytes = kFileBuffers * kBufferSamples * sizeof(int16_t);
+  std::atomic<bool> stopped{false};
+  ASSERT_TRUE(Play(
+      [&](TDizidePortAudioIO& p) {
+        if (Alsa.BytesRead() > 3 * passBytes && !stopped.load()) {
+          StopAndSettle(p);
+          stopped.store(true);
+        }
+      },
+      [&] { return stopped.load(); }));
+  const std::vector<int16_t> capture = FlushedCapture();
+
+  std::size_t sample = 0;
+  const std::size_t played = MatchBuffers(capture, sample, Block(), kFileBuffers, 0);
+  EXPECT_GE(played, 2 * kFileBuffers);
+  EXPECT_EQ(played % kFileBuffers, Player->Player_BufferPos());
+  EXPECT_TRUE(SilentFrom(capture, sample));
+  EXPECT_EQ(Window.Count(LM_ENDOFDATA), 0);
+  EXPECT_FALSE(Player->Player_Finished());
+}
+
+TEST_F(PlayerPlaybackTest, StoppedAtBufferFiveResumesThere) {
+  Load();
+  std::atomic<int> phase{0};  // 1: stopped at stoppedAt, 2: playing on, 3: stopped at the end
+  std::atomic<uint32_t> stoppedAt{0};
+  ASSERT_TRUE(Play(
+      [&](TDizidePortAudioIO& p) {
+        if (phase.load() == 0 && p.Player_BufferPos() >= 5) {
+          StopAndSettle(p);
+          stoppedAt.store(p.Player_BufferPos());
+          phase.store(1);
+        } else if (phase.load() == 2 && p.Player_Finished()) {
+          StopAndSettle(p);
+          phase.store(3);
+        }
+      },
+      [&] { return phase.load() == 1; }));
+  // Some silence while stopped, then on from where it stopped.
+  ASSERT_TRUE(Alsa.WaitForBytes(Alsa.BytesRead() + 32 * 1024, kTimeout));
+  phase.store(2);
+  Player->Player_Start();
+  ASSERT_TRUE(TMainWindowStandIn::ProcessEventsUntil([&] { return phase.load() == 3; }, kTimeout));
+  const std::vector<int16_t> capture = FlushedCapture();
+
+  const uint32_t s = stoppedAt.load();
+  EXPECT_GE(s, 5u);
+  std::size_t sample = 0;
+  EXPECT_EQ(MatchBuffers(capture, sample, Block(), kFileBuffers, 0, s), s);
+  EXPECT_EQ(MatchBuffers(capture, sample, Block(), kFileBuffers, s),
+            kFileBuffers - s + Player->Player_BufferPos());
+  EXPECT_TRUE(SilentFrom(capture, sample));
+  EXPECT_EQ(Window.Count(LM_ENDOFDATA), 1);
+}
+
+TEST_F(PlayerPlaybackTest, NothingLoadedPlaysSilenceAndPostsNothing) {
+  const std::size_t before = Alsa.BytesRead();
+  ASSERT_TRUE(Play([](TDizidePortAudioIO&) {},
+                   [&] { return Alsa.BytesRead() > before + kFlushBytes; }));
+  StopAndSettle(*Player);
+  const std::vector<int16_t> capture = FlushedCapture();
+  EXPECT_GT(capture.size(), kFlushBytes / sizeof(int16_t));
+  EXPECT_TRUE(SilentFrom(capture, 0));
+  EXPECT_TRUE(Window.Messages.empty());
+  EXPECT_TRUE(Window.LogLines.empty());
+}
+
+}  // namespace
+}  // namespace dizide::test

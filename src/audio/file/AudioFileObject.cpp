@@ -277,7 +277,10 @@ bool TSimpleAudioFile::CopyRingBufferToFileBuffer() {
   try {
     block = AllocateSamples(bytes / sizeof(int16_t));
   } catch (const std::bad_alloc&) {
+    // No block holds the ring's buffers now, so a later failed load must not
+    // rebuild one from them either.
     RingBuffer.SetBufIndex(0);
+    RingBuffer.SetLastValidBuf(0);
     ShowNoMemory(FileName);
     return false;
   }

@@ -53,8 +53,8 @@ class TSimpleAudioFile {
   // a rate other than deviceSampleRate; -3 for a file that is not stereo.
   int32_t LoadMp3File(const std::string& fileName, uint32_t deviceSampleRate);
   // Builds Data from the ring's first LastValidBuf buffers. False when
-  // memory ran out (message shown, Data null) or there was nothing to copy
-  // (diagnostic shown, Data unchanged).
+  // memory ran out (message shown, Data null, the ring's count 0) or there
+  // was nothing to copy (diagnostic shown, Data unchanged).
   bool CopyRingBufferToFileBuffer();
 
   uint32_t FileNumChannels() const { return static_cast<uint32_t>(AudioData.NumChannels); }

@@ -1,0 +1,136 @@
+// SPDX-License-Identifier: MIT
+#include "audio/buffer/AudioRingBuffer.h"
+
+#include <gtest/gtest.h>
+
+#include <algorithm>
+#include <set>
+#include <stdexcept>
+#include <string>
+#include <vector>
+
+#include "platform/MessageBox.h"
+
+namespace dizide {
+namespace {
+
+constexpr uint32_t kBufferBytes = 2048;
+
+// Records every message box, so a test sees a message the ring should not show.
+class AudioRingBufferTest : public ::testing::Test {
+ protected:
+  void SetUp() override {
+    Previous = SetMessageSink([this](const std::string& text) { Messages.push_back(text); });
+  }
+  void TearDown() override {
+    SetMessageSink(Previous);
+    EXPECT_TRUE(Messages.empty()) << Messages.front();
+  }
+
+  // Pointers to buffers 0 .. count - 1, through SetBufIndex and GetNextBuffer.
+  static std::vector<uint8_t*> BufferAddresses(TRingBuffer& ring, uint32_t count) {
+    std::vector<uint8_t*> addresses;
+    for (uint32_t i = 0; i < count; ++i) {
+      ring.SetBufIndex(i);
+      addresses.push_back(ring.GetNextBuffer());
+    }
+    return addresses;
+  }
+
+  std::vector<std::string> Messages;
+  MessageSink Previous;
+};
+
+TEST_F(AudioRingBufferTest, NewRingIsZeroedAndStartsAtBufferZero) {
+  TAudioRingBufferST16 ring(1000, kBufferBytes);
+  EXPECT_EQ(ring.GetNumBuffers(), 1000u);
+  EXPECT_EQ(ring.GetBufferSize(), kBufferBytes);
+  EXPECT_EQ(ring.GetFramesPerBuffer(), 512u);
+  EXPECT_EQ(ring.GetLastValidBuf(), 0u);
+  uint8_t* first = ring.GetNextBuffer();
+  ring.SetBufIndex(0);
+  uint64_t nonZero = 0;
+  for (uint32_t i = 0; i < 1000; ++i) {
+    const uint8_t* buffer = ring.GetNextBuffer();
+    if (i == 0) {
+      EXPECT_EQ(buffer, first);
+    }
+    nonZero += static_cast<uint64_t>(std::count_if(buffer, buffer + kBufferBytes, [](uint8_t b) { return b != 0; }));
+  }
+  EXPECT_EQ(nonZero, 0u) << "of 2,048,000 bytes";
+}
+
+TEST_F(AudioRingBufferTest, FetchingStopsAtTheLastBuffer) {
+  constexpr uint32_t kCount = 5;
+  TRingBuffer ring(kCount, 16);
+  const std::vector<uint8_t*> buffers = BufferAddresses(ring, kCount);
+  EXPECT_EQ(std::set<uint8_t*>(buffers.begin(), buffers.end()).size(), kCount);
+  ring.SetBufIndex(0);
+  for (uint32_t i = 0; i < kCount; ++i) EXPECT_EQ(ring.GetNextBuffer(), buffers[i]) << i;
+  EXPECT_EQ(ring.GetNextBuffer(), buffers[kCount - 1]);
+  EXPECT_EQ(ring.GetNextBuffer(), buffers[kCount - 1]);
+}
+
+TEST_F(AudioRingBufferTest, SetBufIndexSelectsThatBuffer) {
+  constexpr uint32_t kCount = 7;
+  TRingBuffer ring(kCount, 8);
+  for (uint32_t i = 0; i < kCount; ++i) {
+    ring.SetBufIndex(i);
+    std::fill_n(ring.GetNextBuffer(), 8, static_cast<uint8_t>(i + 1));
+  }
+  // Visit the indexes out of order: the index before must not matter.
+  for (uint32_t i : {6u, 0u, 3u, 3u, 5u, 1u, 2u, 4u}) {
+    ring.SetBufIndex(i);
+    const uint8_t* buffer = ring.GetNextBuffer();
+    EXPECT_TRUE(std::all_of(buffer, buffer + 8, [i](uint8_t b) { return b == i + 1; })) << i;
+  }
+}
+
+TEST_F(AudioRingBufferTest, AddBuffersKeepsBytesPointersAndIndex) {
+  constexpr uint32_t kCount = 10;
+  TAudioRingBufferST16 ring(kCount, kBufferBytes);
+  std::vector<uint8_t*> before = BufferAddresses(ring, kCount);
+  for (uint32_t i = 0; i < kCount; ++i) std::fill_n(before[i], kBufferBytes, static_cast<uint8_t>(0xA0 + i));
+  ring.SetLastValidBuf(3);
+  ring.SetBufIndex(kCount - 2);
+
+  ring.AddBuffers(1000);
+
+  EXPECT_EQ(ring.GetNumBuffers(), kCount + 1000);
+  EXPECT_EQ(ring.GetLastValidBuf(), 3u);
+  // The index stayed at N - 2: the next fetches are the old last two buffers,
+  // at their old addresses, and then the first new one.
+  EXPECT_EQ(ring.GetNextBuffer(), before[kCount - 2]);
+  EXPECT_EQ(ring.GetNextBuffer(), before[kCount - 1]);
+  const uint8_t* firstNew = ring.GetNextBuffer();
+  EXPECT_EQ(std::count(firstNew, firstNew + kBufferBytes, 0), kBufferBytes);
+  for (uint32_t i = 0; i < kCount; ++i)
+    EXPECT_EQ(std::count(before[i], before[i] + kBufferBytes, 0xA0 + i), kBufferBytes) << i;
+  const std::vector<uint8_t*> after = BufferAddresses(ring, kCount + 1000);
+  EXPECT_TRUE(std::equal(before.begin(), before.end(), after.begin()));
+  uint64_t nonZero = 0;
+  for (uint32_t i = kCount; i < kCount + 1000; ++i)
+    nonZero += static_cast<uint64_t>(kBufferBytes - std::count(after[i], after[i] + kBufferBytes, 0));
+  EXPECT_EQ(nonZero, 0u);
+}
+
+TEST_F(AudioRingBufferTest, AddBuffersRefusesACountAboveTheLimitAndKeepsTheRing) {
+  TRingBuffer ring(2, 4);
+  uint8_t* first = ring.GetNextBuffer();
+  EXPECT_THROW(ring.AddBuffers(0x7FFFFFFF), std::length_error);
+  EXPECT_EQ(ring.GetNumBuffers(), 2u);
+  ring.SetBufIndex(0);
+  EXPECT_EQ(ring.GetNextBuffer(), first);
+}
+
+TEST_F(AudioRingBufferTest, LastValidBufStoresAnyValue) {
+  TRingBuffer ring(3, 4);
+  for (uint32_t value : {0u, 3u, 4u, 0xFFFFFFFFu}) {
+    ring.SetLastValidBuf(value);
+    EXPECT_EQ(ring.GetLastValidBuf(), value);
+  }
+  EXPECT_EQ(ring.GetNumBuffers(), 3u);
+}
+
+}  // namespace
+}  // namespace dizide

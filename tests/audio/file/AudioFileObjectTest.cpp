@@ -1,0 +1,640 @@
+// SPDX-License-Identifier: MIT
+#include "audio/file/AudioFileObject.h"
+
+#include <gtest/gtest.h>
+#include <mpg123.h>
+#include <samplerate.h>
+#include <sys/resource.h>
+
+#include <cmath>
+#include <cstdio>
+#include <cstdlib>
+#include <cstring>
+#include <filesystem>
+#include <fstream>
+#include <functional>
+#include <vector>
+
+#include "platform/MessageBox.h"
+#include "platform/TickCount.h"
+#include "support/TempDir.h"
+#include "support/fixtures/AudioFixtures.h"
+
+namespace dizide {
+namespace {
+
+using test::TMp3Spec;
+using test::TWavSpec;
+
+constexpr uint32_t kDeviceRate = 44100;  // Hz
+constexpr size_t kBufferSamples = 1024;  // 512 stereo frames
+const std::string kNoDataDiagnostic = "CopyRingBufferToFileBuffer()\r0\r0\r0\rLastValidBuf 0";
+
+// The samples libsndfile hands over when a file is read the way the loader
+// reads it: as 16-bit, with floats scaled to the 16-bit range.
+std::vector<int16_t> ReadAsShorts(const std::string& path) {
+  SF_INFO info{};
+  SNDFILE* file = sf_open(path.c_str(), SFM_READ, &info);
+  EXPECT_NE(file, nullptr) << path;
+  if (file == nullptr) return {};
+  sf_command(file, SFC_SET_SCALE_FLOAT_INT_READ, nullptr, SF_TRUE);
+  std::vector<int16_t> samples(static_cast<size_t>(info.frames * info.channels));
+  EXPECT_EQ(sf_readf_short(file, samples.data(), info.frames), info.frames);
+  sf_close(file);
+  return samples;
+}
+
+// The first two channels of each frame, or the one channel twice.
+std::vector<int16_t> Stereo(const std::vector<int16_t>& samples, int channels) {
+  std::vector<int16_t> stereo;
+  for (size_t f = 0; f < samples.size() / channels; ++f) {
+    stereo.push_back(samples[f * channels]);
+    stereo.push_back(samples[f * channels + (channels == 1 ? 0 : 1)]);
+  }
+  return stereo;
+}
+
+// What the bare converter makes of samples: one src_simple call at the best
+// quality with the rounded output size, back to 16 bits.
+std::vector<int16_t> ConvertedReference(const std::vector<int16_t>& samples, int channels, int fromRate, int toRate) {
+  std::vector<float> in(samples.size());
+  src_short_to_float_array(samples.data(), in.data(), static_cast<int>(samples.size()));
+  const double ratio = static_cast<double>(toRate) / fromRate;
+  const auto frames = static_cast<long>(std::nearbyint(static_cast<double>(samples.size() / channels) * ratio));
+  std::vector<float> out(static_cast<size_t>(frames) * channels);
+  SRC_DATA data{};
+  data.data_in = in.data();
+  data.data_out = out.data();
+  data.input_frames = static_cast<long>(samples.size() / channels);
+  data.output_frames = frames;
+  data.src_ratio = ratio;
+  EXPECT_EQ(src_simple(&data, SRC_SINC_BEST_QUALITY, channels), 0);
+  std::vector<int16_t> result(static_cast<size_t>(data.output_frames_gen) * channels);
+  src_float_to_short_array(out.data(), result.data(), static_cast<int>(result.size()));
+  return result;
+}
+
+// What bare libmpg123 delivers with one 2048-byte read after another, and
+// how many reads it takes up to the first that is not MPG123_OK.
+struct TMp3Reference {
+  std::vector<uint8_t> Bytes;
+  uint32_t Reads = 0;
+
+  // The block the loader must build: every read a whole buffer, and what the
+  // decoder did not deliver silent.
+  std::vector<int16_t> Block() const {
+    std::vector<int16_t> block(Reads * kBufferSamples, 0);
+    std::memcpy(block.data(), Bytes.data(), Bytes.size());
+    return block;
+  }
+};
+
+TMp3Reference DecodeMp3(const std::string& path) {
+  TMp3Reference reference;
+  mpg123_handle* handle = mpg123_new(nullptr, nullptr);
+  EXPECT_EQ(mpg123_open(handle, path.c_str()), MPG123_OK);
+  long rate = 0;
+  int channels = 0;
+  int encoding = 0;
+  EXPECT_EQ(mpg123_getformat(handle, &rate, &channels, &encoding), MPG123_OK);
+  mpg123_format_none(handle);
+  mpg123_format(handle, rate, channels, encoding);
+  uint8_t buffer[kBufferBytes];
+  for (int r = MPG123_OK; r == MPG123_OK;) {
+    size_t done = 0;
+    r = mpg123_read(handle, buffer, sizeof buffer, &done);
+    reference.Bytes.insert(reference.Bytes.end(), buffer, buffer + done);
+    ++reference.Reads;
+  }
+  mpg123_close(handle);
+  mpg123_delete(handle);
+  return reference;
+}
+
+int BareFormatQuery(const std::string& path) {
+  mpg123_handle* handle = mpg123_new(nullptr, nullptr);
+  EXPECT_EQ(mpg123_open(handle, path.c_str()), MPG123_OK);
+  long rate = 0;
+  int channels = 0;
+  int encoding = 0;
+  const int r = mpg123_getformat(handle, &rate, &channels, &encoding);
+  mpg123_close(handle);
+  mpg123_delete(handle);
+  return r;
+}
+
+size_t OpenFileCount() {
+  const std::filesystem::directory_iterator fds("/proc/self/fd");
+  return static_cast<size_t>(std::distance(begin(fds), end(fds)));
+}
+
+class AudioFileObjectTest : public ::testing::Test {
+ protected:
+  void SetUp() override {
+    mpg123_init();
+    Previous = SetMessageSink([this](const std::string& text) { Messages.push_back(text); });
+  }
+  void TearDown() override { SetMessageSink(Previous); }
+
+  std::string Wav(const std::string& name, const TWavSpec& spec) {
+    const std::string path = Dir.File(name);
+    test::WriteWav(path, spec);
+    return path;
+  }
+  std::string Mp3(const std::string& name, const TMp3Spec& spec) {
+    const std::string path = Dir.File(name);
+    test::WriteMp3(path, spec);
+    return path;
+  }
+  std::string GoodWav() { return Wav("good.wav", TWavSpec{.Frames = 4096}); }
+
+  std::vector<int16_t> Data() const {
+    const int16_t* data = File.AudioData.Data.get();
+    return data == nullptr ? std::vector<int16_t>{} : std::vector<int16_t>(data, data + File.AudioData.DataBytes / 2);
+  }
+  void ExpectNoData() const {
+    EXPECT_EQ(File.AudioData.Data, nullptr);
+    EXPECT_EQ(File.AudioData.PlayPos.load(), nullptr);
+    EXPECT_EQ(File.AudioData.DataBytes, 0u);
+  }
+  void ExpectLoadedFromStart() const {
+    ASSERT_NE(File.AudioData.Data, nullptr);
+    EXPECT_EQ(File.AudioData.PlayPos.load(), File.AudioData.Data.get());
+    EXPECT_GE(File.AudioData.DataBytes, (File.AudioData.LastBuffer + 1) * uint64_t{kBufferBytes});
+  }
+
+  test::TTempDir Dir;
+  std::vector<std::string> Messages;
+  MessageSink Previous;
+  TSimpleAudioFile File;
+};
+
+TEST_F(AudioFileObjectTest, NewObjectHoldsNothing) {
+  ExpectNoData();
+  EXPECT_EQ(File.AudioData.LastBuffer, 0);
+  EXPECT_EQ(File.AudioData.Tag, 0);
+  EXPECT_EQ(File.FileNumChannels(), 0u);
+  EXPECT_EQ(File.FileBitsPerSample(), 0u);
+  EXPECT_EQ(File.RingBuffer.GetNumBuffers(), 1000u);
+  EXPECT_EQ(File.RingBuffer.GetFramesPerBuffer(), 512u);
+  const SF_INFO zero{};
+  EXPECT_EQ(std::memcmp(&File.SoundInfo, &zero, sizeof zero), 0);
+  EXPECT_TRUE(File.FileName.empty());
+  EXPECT_FALSE(File.Finished);
+  EXPECT_FALSE(File.RepeatPlay);
+}
+
+TEST_F(AudioFileObjectTest, WavAtTheDeviceRateLoadsEverySampleAndPlaysWholeBuffers) {
+  ASSERT_EQ(File.LoadFile(Mp3("before.mp3", {}), kDeviceRate), 0);
+  const TWavSpec spec{.Frames = 100000};
+  const std::string path = Wav("long.wav", spec);
+
+  const uint64_t before = GetTickCount64();
+  ASSERT_EQ(File.LoadFile(path, kDeviceRate), 0);
+  const uint64_t elapsed = GetTickCount64() - before;
+
+  EXPECT_TRUE(Messages.empty());
+  ExpectLoadedFromStart();
+  EXPECT_EQ(Data(), test::ExpectedSamples(spec));
+  EXPECT_EQ(File.AudioData.LastBuffer, 194);  // 195 whole buffers; the last 160 frames never play
+  EXPECT_EQ(File.AudioData.NumChannels, 2);
+  EXPECT_EQ(File.FileBitsPerSample(), static_cast<uint32_t>(SF_FORMAT_WAV | SF_FORMAT_PCM_16));
+  EXPECT_EQ(File.FileSampleRate, 44100);
+  EXPECT_EQ(File.SoundInfo.frames, 100000);
+  EXPECT_EQ(File.FileName, path);
+  EXPECT_LE(File.FileLoadTime, elapsed);  // the span, not the start tick
+  EXPECT_EQ(File.RingBuffer.GetLastValidBuf(), 0u);
+}
+
+struct TWavCase {
+  const char* Name;
+  int Format;
+  int Channels;
+  int64_t Frames;
+  int32_t LastBuffer;
+};
+
+class WavLayout : public AudioFileObjectTest, public ::testing::WithParamInterface<TWavCase> {};
+
+TEST_P(WavLayout, BecomesStereoFromTheFirstTwoChannels) {
+  const TWavCase& c = GetParam();
+  const std::string path = Wav("layout.wav", {.Channels = c.Channels, .Frames = c.Frames, .Format = c.Format});
+  ASSERT_EQ(File.LoadFile(path, kDeviceRate), 0);
+  EXPECT_TRUE(Messages.empty());
+  ExpectLoadedFromStart();
+  EXPECT_EQ(File.AudioData.DataBytes, static_cast<uint64_t>(c.Frames) * 4);
+  EXPECT_EQ(Data(), Stereo(ReadAsShorts(path), c.Channels));
+  EXPECT_EQ(File.AudioData.LastBuffer, c.LastBuffer);
+  EXPECT_EQ(File.FileNumChannels(), static_cast<uint32_t>(c.Channels));
+  EXPECT_EQ(File.FileBitsPerSample(), static_cast<uint32_t>(c.Format));
+}
+
+INSTANTIATE_TEST_SUITE_P(Cases, WavLayout,
+                         ::testing::Values(TWavCase{"pcm16", SF_FORMAT_WAV | SF_FORMAT_PCM_16, 2, 2048, 3},
+                                           TWavCase{"float", SF_FORMAT_WAV | SF_FORMAT_FLOAT, 2, 1536, 2},
+                                           TWavCase{"pcm_u8", SF_FORMAT_WAV | SF_FORMAT_PCM_U8, 2, 1100, 1},
+                                           TWavCase{"pcm24", SF_FORMAT_WAV | SF_FORMAT_PCM_24, 2, 600, 0},
+                                           TWavCase{"mono_twice", SF_FORMAT_WAV | SF_FORMAT_PCM_16, 1, 1024, 1},
+                                           TWavCase{"six_channels", SF_FORMAT_WAV | SF_FORMAT_PCM_16, 6, 1000, 0}),
+                         [](const auto& info) { return std::string(info.param.Name); });
+
+TEST_F(AudioFileObjectTest, MonoIsTheSameOnBothSides) {
+  const TWavSpec spec{.Channels = 1, .Frames = 1024};
+  ASSERT_EQ(File.LoadFile(Wav("mono.wav", spec), kDeviceRate), 0);
+  const std::vector<int16_t> mono = test::ExpectedSamples(spec);
+  const std::vector<int16_t> data = Data();
+  ASSERT_EQ(data.size(), 2048u);
+  for (size_t f = 0; f < 1024; ++f) {
+    ASSERT_EQ(data[2 * f], mono[f]) << f;
+    ASSERT_EQ(data[2 * f + 1], mono[f]) << f;
+  }
+}
+
+struct TRefusedMajor {
+  const char* Name;
+  int Format;
+};
+
+class WavRefusedMajor : public AudioFileObjectTest, public ::testing::WithParamInterface<TRefusedMajor> {};
+
+TEST_P(WavRefusedMajor, ShowsTheMessageClosesTheFileAndClearsTheBlock) {
+  ASSERT_EQ(File.LoadFile(GoodWav(), kDeviceRate), 0);
+  const std::string path = Wav("other.wav", {.Frames = 2048, .Format = GetParam().Format});
+  const size_t openFiles = OpenFileCount();
+
+  EXPECT_EQ(File.LoadFile(path, kDeviceRate), -1);
+
+  EXPECT_EQ(Messages, std::vector<std::string>{"This program currently only supports WAV file format. Exit here."});
+  EXPECT_EQ(OpenFileCount(), openFiles);
+  ExpectNoData();
+  EXPECT_EQ(File.SoundInfo.format, GetParam().Format);
+  EXPECT_EQ(File.FileName, Dir.File("good.wav"));
+}
+
+INSTANTIATE_TEST_SUITE_P(Cases, WavRefusedMajor,
+                         ::testing::Values(TRefusedMajor{"wave_format_extensible", SF_FORMAT_WAVEX | SF_FORMAT_PCM_16},
+                                           TRefusedMajor{"w64", SF_FORMAT_W64 | SF_FORMAT_PCM_16},
+                                           TRefusedMajor{"rf64", SF_FORMAT_RF64 | SF_FORMAT_PCM_16},
+                                           TRefusedMajor{"aiff", SF_FORMAT_AIFF | SF_FORMAT_PCM_16}),
+                         [](const auto& info) { return std::string(info.param.Name); });
+
+TEST_F(AudioFileObjectTest, UnreadableWavFailsSilentlyAndLeavesNothingToPlay) {
+  const std::string text = Dir.File("text.wav");
+  std::ofstream(text) << "not a sound file\n";
+  const std::string empty = Wav("empty.wav", {.Frames = 0});
+  for (const std::string& path : {Dir.File("missing.wav"), text, empty}) {
+    ASSERT_EQ(File.LoadFile(GoodWav(), kDeviceRate), 0);
+    const size_t openFiles = OpenFileCount();
+    EXPECT_EQ(File.LoadFile(path, kDeviceRate), -1) << path;
+    EXPECT_TRUE(Messages.empty()) << path;
+    EXPECT_EQ(OpenFileCount(), openFiles) << path;
+    ExpectNoData();
+    EXPECT_EQ(File.FileName, Dir.File("good.wav"));
+    EXPECT_EQ(File.FileSampleRate, 44100);
+    EXPECT_EQ(File.FileNumChannels(), 2u);
+  }
+}
+
+struct TConvertedCase {
+  const char* Name;
+  int SampleRate;  // of the file, Hz
+  int Channels;
+  int64_t Frames;
+};
+
+class WavConverted : public AudioFileObjectTest, public ::testing::WithParamInterface<TConvertedCase> {};
+
+TEST_P(WavConverted, HoldsTheConvertersOutputAndKeepsTheFileRate) {
+  const TConvertedCase& c = GetParam();
+  const TWavSpec spec{.SampleRate = c.SampleRate, .Channels = c.Channels, .Frames = c.Frames,
+                      .Generator = [rate = c.SampleRate](int64_t f, int ch) { return test::SineSample(f, ch, rate); }};
+  const std::string path = Wav("other_rate.wav", spec);
+  const std::vector<int16_t> reference = ConvertedReference(ReadAsShorts(path), c.Channels, c.SampleRate, kDeviceRate);
+  const int64_t frames = static_cast<int64_t>(reference.size()) / c.Channels;
+
+  ASSERT_EQ(File.LoadFile(path, kDeviceRate), 0);
+
+  EXPECT_TRUE(Messages.empty());
+  ExpectLoadedFromStart();
+  EXPECT_EQ(Data(), Stereo(reference, c.Channels));
+  EXPECT_EQ(File.AudioData.LastBuffer, frames / 512 - 1);
+  EXPECT_EQ(File.FileSampleRate, c.SampleRate);
+  EXPECT_EQ(File.SoundInfo.samplerate, c.SampleRate);
+  EXPECT_EQ(File.FileNumChannels(), static_cast<uint32_t>(c.Channels));
+}
+
+INSTANTIATE_TEST_SUITE_P(Cases, WavConverted,
+                         ::testing::Values(TConvertedCase{"stereo_48000", 48000, 2, 48000},
+                                           TConvertedCase{"mono_22050", 22050, 1, 11025},
+                                           TConvertedCase{"six_channels_96000", 96000, 6, 9600}),
+                         [](const auto& info) { return std::string(info.param.Name); });
+
+struct TFailedConversion {
+  const char* Name;
+  int FileRate;         // Hz
+  uint32_t DeviceRate;  // Hz
+  int64_t Frames;
+  std::vector<std::string> Messages;
+};
+
+class WavConversionFails : public AudioFileObjectTest, public ::testing::WithParamInterface<TFailedConversion> {};
+
+// A conversion that gives no frames must not size a block from a count it
+// never delivered: the load fails and nothing is left to play.
+TEST_P(WavConversionFails, LeavesNothingToPlay) {
+  const TFailedConversion& c = GetParam();
+  ASSERT_EQ(File.LoadFile(GoodWav(), kDeviceRate), 0);
+  EXPECT_EQ(File.LoadFile(Wav("rate.wav", {.SampleRate = c.FileRate, .Frames = c.Frames}), c.DeviceRate), -1);
+  EXPECT_EQ(Messages, c.Messages);
+  ExpectNoData();
+  EXPECT_EQ(File.FileName, Dir.File("good.wav"));
+}
+
+INSTANTIATE_TEST_SUITE_P(
+    Cases, WavConversionFails,
+    ::testing::Values(TFailedConversion{"source_rate_8000", 8000, 44100, 4096, {}},
+                      TFailedConversion{"ratio_refused", 11025, 11025 * 300, 1024, {}},
+                      TFailedConversion{"device_rate_beyond_31_bits",
+                                        44100,
+                                        3000000000u,
+                                        1024,
+                                        {"divarizaradirozov \r\n\r\nException in ConvertSampleRate_Float32()\r\n\r\n"
+                                         "TSimplePlayer.LoadFile()"}}),
+    [](const auto& info) { return std::string(info.param.Name); });
+
+struct TShortCase {
+  const char* Name;
+  int FileRate;  // Hz
+  int64_t Frames;
+  int32_t Result;
+};
+
+class WavLength : public AudioFileObjectTest, public ::testing::WithParamInterface<TShortCase> {};
+
+TEST_P(WavLength, BelowOneBufferIsRefusedAsTooShort) {
+  const TShortCase& c = GetParam();
+  ASSERT_EQ(File.LoadFile(GoodWav(), kDeviceRate), 0);
+  const std::string path = Wav("short.wav", {.SampleRate = c.FileRate, .Frames = c.Frames});
+  EXPECT_EQ(File.LoadFile(path, kDeviceRate), c.Result);
+  if (c.Result == 0) {
+    EXPECT_TRUE(Messages.empty());
+    ExpectLoadedFromStart();
+    EXPECT_EQ(File.AudioData.LastBuffer, 0);
+  } else {
+    EXPECT_EQ(Messages, std::vector<std::string>{"This file is too short to play: it is shorter than one buffer of "
+                                                 "512 frames.\r\n\r\n" +
+                                                 path});
+    ExpectNoData();
+  }
+}
+
+INSTANTIATE_TEST_SUITE_P(Cases, WavLength,
+                         ::testing::Values(TShortCase{"one_frame", 44100, 1, -1},
+                                           TShortCase{"511_frames", 44100, 511, -1},
+                                           TShortCase{"512_frames_play_one_buffer", 44100, 512, 0},
+                                           TShortCase{"540_frames_shrink_below_512", 48000, 540, -1},
+                                           TShortCase{"560_frames_stay_above_512", 48000, 560, 0}),
+                         [](const auto& info) { return std::string(info.param.Name); });
+
+struct TMp3Case {
+  const char* Name;
+  int SampleRate;  // Hz
+  double Seconds;
+};
+
+class Mp3Load : public AudioFileObjectTest, public ::testing::WithParamInterface<TMp3Case> {};
+
+TEST_P(Mp3Load, HoldsEveryReadAsAWholeBuffer) {
+  const TMp3Case& c = GetParam();
+  const std::string path = Mp3("song.mp3", {.SampleRate = c.SampleRate, .Seconds = c.Seconds});
+  const TMp3Reference reference = DecodeMp3(path);
+
+  ASSERT_EQ(File.LoadFile(path, static_cast<uint32_t>(c.SampleRate)), 0);
+
+  EXPECT_TRUE(Messages.empty());
+  ExpectLoadedFromStart();
+  EXPECT_EQ(Data(), reference.Block());
+  EXPECT_EQ(File.RingBuffer.GetLastValidBuf(), reference.Reads);
+  EXPECT_EQ(File.AudioData.LastBuffer, static_cast<int32_t>(reference.Reads) - 1);
+  EXPECT_EQ(File.SoundInfo.format, kMp3FormatCode);
+  EXPECT_EQ(File.SoundInfo.samplerate, c.SampleRate);
+  EXPECT_EQ(File.SoundInfo.channels, 2);
+  EXPECT_EQ(File.SoundInfo.seekable, 0);
+  EXPECT_EQ(File.FileSampleRate, c.SampleRate);
+  EXPECT_EQ(File.FileNumChannels(), 2u);
+  EXPECT_EQ(File.FileBitsPerSample(), 0u);  // only a WAV load records it
+  EXPECT_EQ(File.FileName, path);
+}
+
+INSTANTIATE_TEST_SUITE_P(Cases, Mp3Load,
+                         ::testing::Values(TMp3Case{"stereo_44100", 44100, 1.0}, TMp3Case{"stereo_48000", 48000, 1.0}),
+                         [](const auto& info) { return std::string(info.param.Name); });
+
+// 1800 frames: three full reads, and the fourth delivers the rest and ends
+// the stream.
+TEST_F(AudioFileObjectTest, Mp3OfFourReadsHoldsFourBuffers) {
+  const std::string path = Mp3("tiny.mp3", {.Seconds = 1800.0 / 44100});
+  ASSERT_EQ(File.LoadFile(path, kDeviceRate), 0);
+  EXPECT_EQ(Data(), DecodeMp3(path).Block());
+  EXPECT_EQ(File.RingBuffer.GetLastValidBuf(), 4u);
+  EXPECT_EQ(File.AudioData.DataBytes, 8192u);
+  EXPECT_EQ(File.AudioData.LastBuffer, 3);
+}
+
+// 13 s need more than 999 buffers: the ring grows once, and reads 1000 and
+// on land in the new buffers in order.
+TEST_F(AudioFileObjectTest, LongMp3GrowsTheRingByOneThousand) {
+  const std::string path = Mp3("long.mp3", {.Seconds = 13.0});
+  ASSERT_EQ(File.LoadFile(path, kDeviceRate), 0);
+  EXPECT_EQ(Data(), DecodeMp3(path).Block());
+  EXPECT_EQ(File.RingBuffer.GetNumBuffers(), 2000u);
+  EXPECT_GT(File.RingBuffer.GetLastValidBuf(), 1000u);
+}
+
+// The final read delivers less than a buffer; the rest of that buffer must
+// be silence, not the audio an earlier, longer load left in the ring.
+TEST_F(AudioFileObjectTest, FinalReadNeverReplaysAnEarlierLoad) {
+  ASSERT_EQ(File.LoadFile(Mp3("loud.mp3", {.Seconds = 3.0}), kDeviceRate), 0);
+  const std::string path = Mp3("short.mp3", {.Seconds = 1.0});
+  const TMp3Reference reference = DecodeMp3(path);
+  ASSERT_LT(reference.Bytes.size(), reference.Reads * kBufferBytes) << "the final read must leave a gap";
+
+  ASSERT_EQ(File.LoadFile(path, kDeviceRate), 0);
+
+  EXPECT_EQ(Data(), reference.Block());
+}
+
+struct TRejectedMp3 {
+  const char* Name;
+  int SampleRate;  // of the file, Hz
+  int Channels;
+  uint32_t DeviceRate;  // Hz
+  int32_t Result;
+};
+
+class Mp3Rejected : public AudioFileObjectTest, public ::testing::WithParamInterface<TRejectedMp3> {};
+
+TEST_P(Mp3Rejected, ReturnsItsCodeAndShowsOnlyTheCopyDiagnostic) {
+  const TRejectedMp3& c = GetParam();
+  const std::string path = Mp3("rejected.mp3", {.SampleRate = c.SampleRate, .Channels = c.Channels});
+  EXPECT_EQ(File.LoadFile(path, c.DeviceRate), c.Result);
+  EXPECT_EQ(Messages, std::vector<std::string>{kNoDataDiagnostic});
+  ExpectNoData();
+  EXPECT_EQ(File.SoundInfo.samplerate, c.SampleRate);  // the rejected file's values
+  EXPECT_EQ(File.SoundInfo.channels, c.Channels);
+  EXPECT_TRUE(File.FileName.empty());
+  EXPECT_EQ(File.FileSampleRate, 0);
+}
+
+INSTANTIATE_TEST_SUITE_P(Cases, Mp3Rejected,
+                         ::testing::Values(TRejectedMp3{"rate_44100_on_48000", 44100, 2, 48000, -2},
+                                           TRejectedMp3{"mono", 44100, 1, 44100, -3}),
+                         [](const auto& info) { return std::string(info.param.Name); });
+
+TEST_F(AudioFileObjectTest, RejectedMp3AfterAnMp3RebuildsTheEarlierBlock) {
+  const std::string first = Mp3("first.mp3", {});
+  ASSERT_EQ(File.LoadFile(first, kDeviceRate), 0);
+  const std::vector<int16_t> before = Data();
+  const int32_t lastBuffer = File.AudioData.LastBuffer;
+
+  EXPECT_EQ(File.LoadFile(Mp3("mono.mp3", {.Channels = 1}), kDeviceRate), -3);
+
+  EXPECT_TRUE(Messages.empty());
+  ExpectLoadedFromStart();
+  EXPECT_EQ(Data(), before);
+  EXPECT_EQ(File.AudioData.LastBuffer, lastBuffer);
+  EXPECT_EQ(File.FileName, first);
+}
+
+TEST_F(AudioFileObjectTest, Mp3ThatCannotBeOpenedShowsItsNameAndCode) {
+  const std::string path = Dir.File("gone.mp3");
+  EXPECT_EQ(File.LoadFile(path, kDeviceRate), MPG123_ERR);
+  EXPECT_EQ(Messages, (std::vector<std::string>{"TSimpleAudioFile:  mpg123_open failed\r\n\r\n" + path +
+                                                    "\r\n\r\nMPEG Error -1",
+                                                kNoDataDiagnostic}));
+  ExpectNoData();
+}
+
+TEST_F(AudioFileObjectTest, FileThatIsNoMp3FailsAtTheFormatQuery) {
+  const std::string path = Dir.File("zeros.mp3");
+  std::ofstream(path, std::ios::binary) << std::string(16384, '\0');
+  const int expected = BareFormatQuery(path);
+  ASSERT_NE(expected, MPG123_OK);
+  EXPECT_EQ(File.LoadFile(path, kDeviceRate), expected);
+  EXPECT_EQ(Messages, std::vector<std::string>{kNoDataDiagnostic});
+  ExpectNoData();
+}
+
+struct TNameCase {
+  const char* Name;
+  const char* FileName;
+  bool IsWav;  // content and expected path
+};
+
+class LoadByName : public AudioFileObjectTest, public ::testing::WithParamInterface<TNameCase> {};
+
+TEST_P(LoadByName, TakesThePathOfItsExtension) {
+  const TNameCase& c = GetParam();
+  std::filesystem::create_directories(std::filesystem::path(Dir.File(c.FileName)).parent_path());
+  const std::string path = c.IsWav ? Wav(c.FileName, {.Frames = 2048}) : Mp3(c.FileName, {});
+  ASSERT_EQ(File.LoadFile(path, kDeviceRate), 0);
+  EXPECT_TRUE(Messages.empty());
+  EXPECT_EQ(File.SoundInfo.format, c.IsWav ? SF_FORMAT_WAV | SF_FORMAT_PCM_16 : kMp3FormatCode);
+  EXPECT_EQ(File.FileName, path);
+}
+
+INSTANTIATE_TEST_SUITE_P(Cases, LoadByName,
+                         ::testing::Values(TNameCase{"upper_case_wav", "Song.WAV", true},
+                                           TNameCase{"mixed_case_wav", "Song.Wav", true},
+                                           TNameCase{"wave", "Song.wave", false},
+                                           TNameCase{"flac", "Song.flac", false},
+                                           TNameCase{"no_extension", "Song", false},
+                                           TNameCase{"dot_in_folder_only", "takes.wav/Song", false},
+                                           TNameCase{"accented_wav", "M\xC3\xA9lodie.wav", true},
+                                           TNameCase{"accented_mp3", "M\xC3\xA9lodie.mp3", false}),
+                         [](const auto& info) { return std::string(info.param.Name); });
+
+#if defined(__SANITIZE_ADDRESS__) || defined(__SANITIZE_THREAD__)
+constexpr bool kSanitized = true;  // the sanitizers' allocators abort instead of failing an allocation
+#else
+constexpr bool kSanitized = false;
+#endif
+
+// Caps this process's address space at what it maps now plus headroom for the
+// duration of one call, so that a big allocation of the call really fails.
+bool WithAddressSpaceHeadroom(uint64_t headroomBytes, const std::function<void()>& call) {
+  std::ifstream status("/proc/self/status");
+  uint64_t mappedKiB = 0;
+  for (std::string line; std::getline(status, line);)
+    if (line.rfind("VmSize:", 0) == 0) mappedKiB = std::stoull(line.substr(7));
+  rlimit saved{};
+  if (mappedKiB == 0 || getrlimit(RLIMIT_AS, &saved) != 0) return false;
+  rlimit capped = saved;
+  capped.rlim_cur = mappedKiB * 1024 + headroomBytes;
+  if (setrlimit(RLIMIT_AS, &capped) != 0) return false;
+  call();
+  return setrlimit(RLIMIT_AS, &saved) == 0;
+}
+
+struct TMemoryCase {
+  const char* Name;
+  bool IsWav;
+  int SampleRate;  // of the file, Hz
+  double Seconds;  // stereo
+  uint64_t HeadroomBytes;
+};
+
+class LoadOutOfMemory : public AudioFileObjectTest, public ::testing::WithParamInterface<TMemoryCase> {
+ protected:
+  // Loads path with the address space capped and reports what differs from
+  // a clean failure; empty when the load failed as it should.
+  std::string FailedLoadFaults(const std::string& path) {
+    int32_t result = 0;
+    Messages.reserve(4);
+    if (!WithAddressSpaceHeadroom(GetParam().HeadroomBytes, [&] { result = File.LoadFile(path, kDeviceRate); }))
+      return "cannot cap the address space";
+    std::string faults;
+    if (result != -1) faults += "result " + std::to_string(result) + "; ";
+    if (Messages != std::vector<std::string>{"Not enough memory to load this file:\r\n\r\n" + path})
+      faults += std::to_string(Messages.size()) + " messages, first: " + (Messages.empty() ? "" : Messages[0]) + "; ";
+    if (File.AudioData.Data != nullptr || File.AudioData.PlayPos.load() != nullptr || File.AudioData.DataBytes != 0)
+      faults += "a block is left; ";
+    if (File.RingBuffer.GetLastValidBuf() != 0) faults += "the ring still counts buffers; ";
+    return faults;
+  }
+};
+
+// Each case runs in a freshly started copy of this test program: memory that
+// earlier tests freed would otherwise serve the allocation that must fail.
+TEST_P(LoadOutOfMemory, FailsWithAClearMessageAndNothingToPlay) {
+  if (kSanitized) GTEST_SKIP() << "the sanitizers' allocators abort instead of failing an allocation";
+  GTEST_FLAG_SET(death_test_style, "threadsafe");
+  const TMemoryCase& c = GetParam();
+  const std::string path =
+      c.IsWav ? Wav("big.wav", {.SampleRate = c.SampleRate, .Frames = static_cast<int64_t>(c.Seconds * c.SampleRate)})
+              : Mp3("big.mp3", {.SampleRate = c.SampleRate, .Seconds = c.Seconds});
+  ASSERT_EQ(File.LoadFile(GoodWav(), kDeviceRate), 0);
+  EXPECT_EXIT(
+      {
+        const std::string faults = FailedLoadFaults(path);
+        std::fprintf(stderr, "%s\n", faults.c_str());
+        std::filesystem::remove_all(Dir.Path());
+        std::_Exit(faults.empty() ? 0 : 1);
+      },
+      ::testing::ExitedWithCode(0), "");
+}
+
+INSTANTIATE_TEST_SUITE_P(Cases, LoadOutOfMemory,
+                         ::testing::Values(
+                             // 3.5 MB of samples in 1 MB
+                             TMemoryCase{"wav_block", true, 44100, 20.0, 1 << 20},
+                             // the 3.8 MB read fits, its 7.7 MB of floats do not
+                             TMemoryCase{"wav_conversion", true, 48000, 20.0, 6 << 20},
+                             // the ring of 1000 buffers must grow by 2 MB
+                             TMemoryCase{"mp3_ring_growth", false, 44100, 15.0, 1 << 20},
+                             // 860 buffers fit the ring; their 1.8 MB flat copy does not
+                             TMemoryCase{"mp3_flat_copy", false, 44100, 10.0, 1 << 20}),
+                         [](const auto& info) { return std::string(info.param.Name); });
+
+}  // namespace
+}  // namespace dizide

@@ -1,0 +1,56 @@
+// SPDX-License-Identifier: MIT
+// TAudioLevelMeterBar: one bar of the level meter. It knows its rectangle in
+// the meter's off-screen bitmap and paints a reading into it in the three
+// colours of its set (green up to -18 dB, yellow to 0 dB, red above).
+#pragma once
+
+#include <QImage>
+#include <QPainter>
+#include <cstdint>
+
+namespace dizide {
+
+// A rectangle in bitmap pixels; Right and Bottom are exclusive.
+struct TRect {
+  int32_t Left = 0;
+  int32_t Top = 0;
+  int32_t Right = 0;
+  int32_t Bottom = 0;
+  bool operator==(const TRect&) const = default;
+};
+
+// Pixels of a bar of full length Length for a reading in tenths of a dB:
+// +9 dB fills almost all of it, 0 dB 91.4 %, -96.3 dB nothing.
+int32_t BarLength(int32_t Length, int32_t Level);
+
+class TAudioLevelMeterBar {
+ public:
+  // ABitmap is the owner's bitmap, not owned; ABright picks the bright
+  // colours of the level bars instead of the dim ones of the peak bars.
+  TAudioLevelMeterBar(const QImage* ABitmap, bool ABright);
+
+  void SetRect(const TRect& ARect) { FRect = ARect; }
+  void SetVertical(bool AVertical) { FVertical = AVertical; }
+
+  // Paints a reading (tenths of a dB, 0 = full scale) with Canvas, which
+  // paints on the bitmap. Below -96.3 dB nothing is drawn.
+  void DrawBar(QPainter& Canvas, int32_t Level);
+
+  bool Vertical() const { return FVertical; }
+  const TRect& Rect() const { return FRect; }
+  int32_t Length() const { return FLength; }
+  int32_t BarLen() const { return FBarLen; }
+
+ private:
+  void DrawVertical(QPainter& Canvas, int32_t Level, int32_t Y742, int32_t Y915);
+  void DrawHorizontal(QPainter& Canvas, int32_t Level, int32_t Y742, int32_t Y915);
+
+  bool FVertical = false;  // grows upwards (true) or to the right
+  const QImage* FBitmap;
+  TRect FRect;
+  bool FBright;
+  int32_t FLength = 0;  // pixels of a full-scale bar, worked out on every draw
+  int32_t FBarLen = 0;  // pixels of the bar for the last reading drawn
+};
+
+}  // namespace dizide

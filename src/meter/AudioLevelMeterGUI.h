@@ -1,0 +1,108 @@
+// SPDX-License-Identifier: MIT
+// TAudioLevelMeterGUI: the painted stereo level meter. It is handed four
+// readings in tenths of a dB (0 = full scale, -963 = silence) and draws the
+// level and peak bars, the dB scale, the readings and, upright, the mode
+// caption into an off-screen bitmap that reaches the screen in one copy.
+// It knows nothing of audio; on its own it idles with a low flicker.
+#pragma once
+
+#include <QFont>
+#include <QImage>
+#include <QTimer>
+#include <QWidget>
+#include <array>
+#include <cstdint>
+#include <random>
+#include <string>
+
+#include "meter/AudioLevelMeterBar.h"
+
+namespace dizide {
+
+class TAudioLevelMeterGUI : public QWidget {
+  Q_OBJECT
+
+ public:
+  static constexpr int kScaleTicks = 10;  // entry 0 the scale length, 1..9 the ticks
+
+  // Sized 450 x 63 for horizontal bars; the first change of bounds lays it
+  // out. The timer ticks every 40 ms from here on.
+  explicit TAudioLevelMeterGUI(QWidget* AOwner);
+
+  // True: upright bars; false (the default): bars to the right. A change
+  // swaps width and height.
+  bool Orientation() const { return FOrientation; }
+  void SetOrientation(bool Value);
+
+  // Paints the four readings (tenths of a dB) into the bitmap and shows it;
+  // when nothing shown would change, it does nothing.
+  void DrawLevels(int32_t PeakL, int32_t PeakR, int32_t LevelL, int32_t LevelR);
+
+  // Timer handler: the idle animation here, the measured readings in the
+  // metered display.
+  virtual void UpdateMeter(QObject* Sender);
+
+  // A reading as text with one decimal and a decimal comma: -963 "-96,3".
+  static std::string TenthsToStr(int32_t Value);
+
+  // Read-only views for the tests.
+  const QImage& Bitmap() const { return FBitmap; }
+  const std::array<int32_t, kScaleTicks>& Scale() const { return FScale; }
+  int32_t ScaleLength() const { return FScaleLength; }
+  const TAudioLevelMeterBar& LevelBarL() const { return FLevelBarL; }
+  const TAudioLevelMeterBar& LevelBarR() const { return FLevelBarR; }
+  const TAudioLevelMeterBar& PeakBarL() const { return FPeakBarL; }
+  const TAudioLevelMeterBar& PeakBarR() const { return FPeakBarR; }
+  const std::string& ModeText() const { return FModeText; }
+
+ signals:
+  // A left click on the meter.
+  void Click();
+
+ protected:
+  void resizeEvent(QResizeEvent* Event) override;
+  void moveEvent(QMoveEvent* Event) override;
+  void paintEvent(QPaintEvent* Event) override;
+  void mouseReleaseEvent(QMouseEvent* Event) override;
+
+  // Marks the control for repainting; the bars and size limits follow the
+  // orientation first.
+  void Invalidate();
+  // The caption drawn under upright bars.
+  void SetModeText(const std::string& Text);
+  QTimer& Timer() { return FTimer; }
+  const QTimer& Timer() const { return FTimer; }
+
+ private:
+  void UpdateLayout();
+  void ApplyOrientation();
+  void LayOutBars(int32_t W, int32_t H);
+  void LayOutScale(int32_t W, int32_t H);
+  void DrawTexts(QPainter& Canvas, int32_t PeakL, int32_t PeakR, int32_t LevelL, int32_t LevelR);
+  void DrawScale(QPainter& Canvas) const;
+  void DrawScaleLabels(QPainter& Canvas) const;
+
+  bool FOrientation = false;
+  // Scale length, then the tick positions along the scale in pixels.
+  std::array<int32_t, kScaleTicks> FScale{383, 350, 317, 284, 241, 204, 168, 132, 110, 90};
+  QImage FBitmap;  // the back buffer, client-sized after the first layout
+  int32_t FIdleA = 0;  // idle peak level, tenths above -92 dB
+  int32_t FIdleB = 0;  // idle level, tenths above -94 dB
+  std::minstd_rand FRandom;
+  QTimer FTimer;
+  std::string FModeText;
+  TAudioLevelMeterBar FLevelBarL;
+  TAudioLevelMeterBar FLevelBarR;
+  TAudioLevelMeterBar FPeakBarL;
+  TAudioLevelMeterBar FPeakBarR;
+  int32_t FScaleLength = 0;  // scale length of the last layout, pixels
+  QFont FReadingFont;  // letters and readings
+  QFont FCaptionFont;  // mode caption
+  QFont FLabelFont;    // scale labels
+
+  // What the bitmap shows, so that an unchanged tick repaints nothing.
+  bool FBitmapCurrent = false;
+  std::array<int32_t, 4> FShownReadings{};
+};
+
+}  // namespace dizide

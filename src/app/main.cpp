@@ -14,6 +14,7 @@
 #include <cstdio>
 #include <vector>
 
+#include "audio/file/SoundFileInfo.h"
 #include "audio/io/LastOutputBuffer.h"
 #include "audio/io/MainWindowMessages.h"
 #include "platform/Application.h"
@@ -142,8 +143,13 @@ void TForm1::CreateControls() {
   ButtonLoadFile = Place(MakeButton(this, "Load File", true), 8, 40, 72, 25);
   ButtonPlay = Place(MakeButton(this, "Play", false), 88, 40, 67, 25);
   ButtonClose = Place(MakeButton(this, "Close", true), 8, 72, 147, 25);
-  CheckBoxRepeat = Place(new QCheckBox(QStringLiteral("Repeat"), this), 184, 75, 56, 19);
+  CheckBoxRepeat = new QCheckBox(QStringLiteral("Repeat"), this);
   CheckBoxRepeat->setFont(PixelFont(kCaptionFontPx));
+  // A check box sizes itself to its caption: the designed 56 px fit the
+  // original font, Qt's indicator and fonts need a little more; it stops
+  // short of the memo at 250.
+  constexpr int kRepeatMaxWidthPx = 250 - 184 - 2;
+  Place(CheckBoxRepeat, 184, 75, std::clamp(CheckBoxRepeat->sizeHint().width(), 56, kRepeatMaxWidthPx), 19);
 
   LogfileMemo = Place(new QPlainTextEdit(this), 250, 40, 446, 241);
   LogfileMemo->setReadOnly(true);
@@ -239,6 +245,9 @@ int32_t TForm1::LoadAudioFile(const std::string& fileName) {
   EditFileName->setText(ToQString(fileName));
   MemoAppend(LogfileMemo, ">> " + fileName + " <<");
   MemoAppend(LogfileMemo, "");
+  SF_INFO info{};
+  PlayerIO->Player_GetSfInfo(info);
+  ReportSoundFileInfo(*LogfileMemo, info);
   ScrollBar1->setMaximum(static_cast<int>(PlayerIO->Player_LastBuffer()));
   ScrollBar1->setValue(0);
   MemoAppend(LogfileMemo, "- LastValidBuf = " + std::to_string(PlayerIO->Player_LastBuffer()));

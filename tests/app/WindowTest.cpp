@@ -55,7 +55,6 @@ TEST_F(WindowTest, ControlsSitAtTheirPlacesWithTheirCaptions) {
       {"ButtonLoadFile", window->ButtonLoadFile, {8, 40, 72, 25}, "Load File"},
       {"ButtonPlay", window->ButtonPlay, {88, 40, 67, 25}, "Play"},
       {"ButtonClose", window->ButtonClose, {8, 72, 147, 25}, "Close"},
-      {"CheckBoxRepeat", window->CheckBoxRepeat, {184, 75, 56, 19}, "Repeat"},
       {"LogfileMemo", window->LogfileMemo, {250, 40, 446, 172}, ""},
       {"ButtonSaveMemo", window->ButtonSaveMemo, {530, 288, 166, 22}, "Save Memo Text"},
       {"ImageWaveForm", window->ImageWaveForm, {8, 288, 512, 110}, ""},
@@ -69,6 +68,13 @@ TEST_F(WindowTest, ControlsSitAtTheirPlacesWithTheirCaptions) {
     EXPECT_EQ(c.control->geometry(), c.place) << c.name;
     EXPECT_EQ(text(c.control), c.caption) << c.name;
   }
+  // The check box grows with its caption from 56 px, never past the memo.
+  const QRect repeat = window->CheckBoxRepeat->geometry();
+  EXPECT_EQ(repeat.topLeft(), QPoint(184, 75));
+  EXPECT_EQ(repeat.height(), 19);
+  EXPECT_GE(repeat.width(), 56);
+  EXPECT_LT(repeat.right(), 250);
+  EXPECT_EQ(window->CheckBoxRepeat->text(), "Repeat");
   EXPECT_EQ(window->LabelBuffer->pos(), QPoint(530, 406));
   EXPECT_EQ(window->LabelBuffer->text(), "Buffer");
   EXPECT_EQ(window->LabelBufferNr->pos(), QPoint(578, 406));
@@ -295,8 +301,12 @@ TEST_F(LoadTest, LoadLogsNameBuffersAndTime) {
   EXPECT_EQ(window->ScrollBar1->value(), 0);
   EXPECT_EQ(window->LabelBufferNr->text(), "0");
   const std::vector<std::string> lines = LoadLines(*window, name);
-  ASSERT_GE(lines.size(), 5u);
+  ASSERT_GE(lines.size(), 15u);
   EXPECT_EQ(lines[1], "");
+  // The sound-file report: ten lines, the last one empty, then the buffers.
+  EXPECT_EQ(lines[2], "LibSndFile WAV File Informations :");
+  EXPECT_EQ(lines[11], "");
+  EXPECT_EQ(lines[12], "- LastValidBuf = " + std::to_string(last));
   const std::string lastLine = "- LastValidBuf = " + std::to_string(last);
   auto at = std::find(lines.begin(), lines.end(), lastLine);
   ASSERT_NE(at, lines.end());
@@ -370,7 +380,7 @@ TEST_F(SaveTest, SavedLogHoldsTheMemoLinesUnderTheDatedName) {
   MemoAppend(window->LogfileMemo, "LM_STATUSFLAGS\t- 04 paOutputUnderflow");
   // This test runs with LC_TIME=en_US.UTF-8, whose short date is M/d/yy.
   const std::string date = QLocale::system().toString(QDate::currentDate(), QLocale::ShortFormat).toStdString();
-  ASSERT_NE(date.find('/'), std::string::npos) << "a short date with slashes: " << date;
+  ASSERT_NE(date.find('/'), std::string::npos) << "a short date with slashes (ctest sets LC_TIME): " << date;
   const std::string name = LogFileName(date);
   ASSERT_EQ(name.find('/'), std::string::npos);
 

@@ -203,6 +203,10 @@ void TForm1::FormShow() {
                 "\"generate info for debugger\" in Project settings !");
   }
   LogfileMemo->resize(LogfileMemo->width(), LogfileMemo->height() * 5 / 7);
+  LevelMeter = new TAudioLevelMeterEx(this, mmPeak);
+  LevelMeter->move(250, 218);
+  LevelMeter->SetOrientation(false);
+  LevelMeter->show();  // a child added to a window being shown starts hidden
   setFixedHeight(kShownHeightPx);
   PostMessage(FHandle, LM_AUTOSTART, 0, 0);
 }

@@ -19,6 +19,7 @@
 #include <string>
 
 #include "audio/io/DizidePortaudioIOobject.h"
+#include "meter/AudioLevelMeterWithDSP.h"
 #include "platform/WindowMessages.h"
 
 namespace dizide {
@@ -65,6 +66,7 @@ class TForm1 : public QWidget {
   QLabel* StaticTextPATime;
   QLabel* StaticTextCpuLoad;
   TOpenDialog OpenDialog1;
+  TAudioLevelMeterEx* LevelMeter = nullptr;  // made by FormShow, owned by the window
 
   WindowHandle Handle() const { return FHandle; }
 

@@ -50,10 +50,10 @@ TEST_F(WindowRealTimeTest, IdleRefreshFollowsPlaybackWithoutSpinning) {
   ASSERT_EQ(PlayerIO->PA_SampleRate(), 44100u);
   ASSERT_TRUE(WaitUntil([] { return PlayerIO->Playing.load(); }, std::chrono::seconds(10)));
 
-  // A spinning loop would make tens of thousands of passes a second; the
-  // program's own events (callbacks' repaints, the meter's timer) make a
-  // few hundred at most.
-  constexpr int kMaxPassesPerSecond = 2000;
+  // The meter's 11 ms timer and the repaints it causes make about 200
+  // passes a second; a refresh that redraws on every pass keeps the loop
+  // awake and makes thousands.
+  constexpr int kMaxPassesPerSecond = 1000;
   const int playingPasses = IdlePassesDuring(std::chrono::seconds(1));
   EXPECT_LT(playingPasses, kMaxPassesPerSecond);
 

@@ -75,6 +75,11 @@ TEST_F(WindowTest, ControlsSitAtTheirPlacesWithTheirCaptions) {
   EXPECT_GE(repeat.width(), 56);
   EXPECT_LT(repeat.right(), 250);
   EXPECT_EQ(window->CheckBoxRepeat->text(), "Repeat");
+  ASSERT_NE(window->LevelMeter, nullptr);
+  EXPECT_EQ(window->LevelMeter->geometry(), QRect(250, 218, 450, 63));
+  EXPECT_EQ(window->LevelMeter->parentWidget(), window.get());
+  EXPECT_TRUE(window->LevelMeter->isVisible());
+  EXPECT_EQ(window->LevelMeter->Mode(), mmPeak);
   EXPECT_EQ(window->LabelBuffer->pos(), QPoint(530, 406));
   EXPECT_EQ(window->LabelBuffer->text(), "Buffer");
   EXPECT_EQ(window->LabelBufferNr->pos(), QPoint(578, 406));

@@ -55,7 +55,7 @@ void PostToMainWindow(uint32_t msg, WPARAM wParam, LPARAM lParam) {
 
 void ReportStatusFlags(PaStreamCallbackFlags flags, uint32_t streamTime) {
   PostToMainWindow(LM_STATUSFLAGS, static_cast<WPARAM>(flags), static_cast<LPARAM>(streamTime));
-  char line[32];
+  char line[48];  // the prefix and up to 16 hexadecimal digits
   std::snprintf(line, sizeof line, "PAStatusFlags = %08lX", static_cast<unsigned long>(flags));
   QueueLogMsg(line);
 }

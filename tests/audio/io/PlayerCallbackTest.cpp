@@ -104,7 +104,9 @@ TEST_F(PlayerCallbackTest, EachPassPlaysBuffersZeroToLastOnce) {
     EXPECT_EQ(Window.Count(LM_ENDOFDATA), c.EndOfData);
     EXPECT_EQ(Player.Player_Finished(), c.EndOfData > 0);
     EXPECT_EQ(Player.Player_BufferPos(), c.PosAfter);
-    if (c.EndOfData > 0) EXPECT_EQ(Window.Messages.back(), (TPostedMessage{LM_ENDOFDATA, 0, 0}));
+    if (c.EndOfData > 0) {
+      EXPECT_EQ(Window.Messages.back(), (TPostedMessage{LM_ENDOFDATA, 0, 0}));
+    }
     Window.Messages.clear();
   }
 }

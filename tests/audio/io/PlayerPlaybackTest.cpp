@@ -40,16 +40,13 @@ void StopAndSettle(TDizidePortAudioIO& player) {
 class PlayerPlaybackTest : public testing::Test {
  protected:
   void SetUp() override {
-    Alsa.SetBeforeRead([this] {
-      if (TDizidePortAudioIO* player = Active.load()) Rule(*player);
-    });
     Player = std::make_unique<TDizidePortAudioIO>(nullptr, PlayerCallback);
     ASSERT_TRUE(Player->PA_IsRunning());
     ASSERT_EQ(Player->PA_SampleRate(), 44100u);
   }
 
   void TearDown() override {
-    Active.store(nullptr);
+    Alsa.SetBeforeRead({});
     Player.reset();
     EXPECT_TRUE(Window.MessageBoxes.empty()) << Window.MessageBoxes.front();
   }
@@ -62,8 +59,7 @@ class PlayerPlaybackTest : public testing::Test {
 
   // Starts playing under rule and runs the event loop until done holds.
   bool Play(std::function<void(TDizidePortAudioIO&)> rule, const std::function<bool()>& done) {
-    Rule = std::move(rule);
-    Active.store(Player.get());
+    Alsa.SetBeforeRead([this, rule = std::move(rule)] { rule(*Player); });
     Player->Player_Start();
     return TMainWindowStandIn::ProcessEventsUntil(done, kTimeout);
   }
@@ -80,9 +76,6 @@ class PlayerPlaybackTest : public testing::Test {
   TAlsaCaptureDevice Alsa{PacedCapture()};
   TTempDir Dir;
   TMainWindowStandIn Window;
-  // Runs on the capture's reader thread; set while Active is null.
-  std::function<void(TDizidePortAudioIO&)> Rule;
-  std::atomic<TDizidePortAudioIO*> Active{nullptr};  // written by the test thread
   std::unique_ptr<TDizidePortAudioIO> Player;
 };
 

@@ -399,6 +399,25 @@ TEST_F(PortaudioAPIselectorTest, InvisiblePanelWithoutReportMemo) {
   EXPECT_EQ(SelectorMessages().back(), (std::pair<WPARAM, LPARAM>{2, 1}));
 }
 
+// Pa_GetDefaultHostApi gives an error code instead of an index when
+// PortAudio is not usable: every host API is listed, none is selected, and
+// the stream object keeps its choice.
+TEST_F(PortaudioAPIselectorTest, ErrorCodeForHostApiSelectsNothing) {
+  TAlsaCaptureDevice alsa;
+  TDizidePortAudioIO player(nullptr, PlayerCallback);
+  auto panel = MakePanel(&player);
+  const int hostApi = player.PA_HostAPI(), input = player.PA_InputDevice(),
+            output = player.PA_OutputDevice();
+  FillLists(player, ComboAPI, ComboInput, ComboOutput, paNotInitialized);
+  EXPECT_EQ(ComboAPI->count(), Pa_GetHostApiCount());
+  EXPECT_EQ(ComboAPI->currentIndex(), -1);
+  EXPECT_EQ(ComboInput->count(), 0);
+  EXPECT_EQ(ComboOutput->count(), 0);
+  EXPECT_EQ(player.PA_HostAPI(), hostApi);
+  EXPECT_EQ(player.PA_InputDevice(), input);
+  EXPECT_EQ(player.PA_OutputDevice(), output);
+}
+
 // Both modes as the user sees them. With DIZIDE_SCREENSHOT_DIR set, the
 // images are kept there as PNGs for people to look at.
 TEST_F(PortaudioAPIselectorTest, PaintsBothModes) {

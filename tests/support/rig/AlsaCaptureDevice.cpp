@@ -43,7 +43,7 @@ TAlsaCaptureDevice::~TAlsaCaptureDevice() {
 }
 
 void TAlsaCaptureDevice::SetBeforeRead(std::function<void()> hook) {
-  std::lock_guard<std::mutex> guard(FCaptureLock);
+  std::lock_guard<std::mutex> guard(FHookLock);
   FBeforeRead = std::move(hook);
 }
 
@@ -66,12 +66,10 @@ std::vector<int16_t> TAlsaCaptureDevice::Samples() const {
 void TAlsaCaptureDevice::ReadLoop() {
   uint8_t block[kReadBytes];
   while (!FStop.load()) {
-    std::function<void()> hook;
     {
-      std::lock_guard<std::mutex> guard(FCaptureLock);
-      hook = FBeforeRead;
+      std::lock_guard<std::mutex> guard(FHookLock);
+      if (FBeforeRead) FBeforeRead();
     }
-    if (hook) hook();
     pollfd p{FFd, POLLIN, 0};
     if (poll(&p, 1, kPollTimeoutMs) <= 0 || (p.revents & POLLIN) == 0) {
       // Nothing to read: no writer yet, or the writer has closed (POLLHUP).

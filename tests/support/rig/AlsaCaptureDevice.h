@@ -45,7 +45,8 @@ class TAlsaCaptureDevice {
   const TAudioEnvironment& Environment() const { return FEnvironment; }
 
   // hook runs on the reader thread before each read, while the stream waits
-  // for that read. Set it before the stream starts or while nothing plays.
+  // for that read. Once this returns, the previous hook runs no more, so a
+  // test clears it (an empty function) before it destroys what the hook uses.
   void SetBeforeRead(std::function<void()> hook);
 
   // Bytes read from the capture so far (also those dropped beyond MaxBytes).
@@ -64,7 +65,8 @@ class TAlsaCaptureDevice {
   TOptions FOptions;
   TAudioEnvironment FEnvironment;
   int FFd = -1;
-  std::function<void()> FBeforeRead;    // reader thread once started
+  std::mutex FHookLock;                 // held while the hook runs
+  std::function<void()> FBeforeRead;    // guarded by FHookLock
   std::atomic<bool> FStop{false};       // written by the thread that destroys the rig
   std::atomic<std::size_t> FBytesRead{0};  // written by the reader thread
   mutable std::mutex FCaptureLock;

@@ -3,10 +3,16 @@
 
 #include <algorithm>
 #include <cstdlib>
+#include <stdexcept>
+
+#include "support/rig/RigProcess.h"
 
 namespace dizide::test {
 
 TAudioEnvironment::TAudioEnvironment() {
+  if (RunRig({"nodevice", FHome.Path()}) != 0) {
+    throw std::runtime_error("audio rig: cannot write the .asoundrc of " + FHome.Path());
+  }
   Set("HOME", FHome.Path());
   Set("JACK_NO_START_SERVER", "1");
   Save("JACK_DEFAULT_SERVER");

@@ -1,7 +1,8 @@
 // SPDX-License-Identifier: MIT
 // The environment an audio client of the rig runs in: a temp HOME of its
-// own and no JACK server unless one is named. On its own it is the rig's
-// "no device" case, since this machine has no sound card.
+// own whose .asoundrc hides ALSA's plug-in devices, and no JACK server
+// unless one is named. On its own it is the rig's "no device" case on a
+// machine without sound card.
 #pragma once
 
 #include <optional>
@@ -14,7 +15,7 @@ namespace dizide::test {
 
 class TAudioEnvironment {
  public:
-  // Sets HOME to a fresh temp folder, JACK_NO_START_SERVER=1 and removes
+  // Sets HOME to a fresh temp folder (see above), JACK_NO_START_SERVER=1 and removes
   // JACK_DEFAULT_SERVER; the destructor restores all three.
   TAudioEnvironment();
   ~TAudioEnvironment();

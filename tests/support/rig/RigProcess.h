@@ -1,6 +1,7 @@
 // SPDX-License-Identifier: MIT
 // Child processes of the rig: scripts/audio-rig and the JACK servers it
-// execs, started without a shell in between and stopped by PID.
+// execs, stopped by PID, and sent SIGTERM by the kernel when the test
+// process dies without stopping them.
 #pragma once
 
 #include <sys/types.h>

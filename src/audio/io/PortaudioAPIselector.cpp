@@ -5,6 +5,7 @@
 
 #include <QApplication>
 #include <QPalette>
+#include <algorithm>
 #include <limits>
 #include <string>
 
@@ -57,8 +58,10 @@ QLabel* MakeLabel(QWidget* parent, const char* caption, int top) {
   return label;
 }
 
-QComboBox* MakeCombo(QWidget* parent, int top, int width) {
+// Named, so that tests find the controls as a user sees them.
+QComboBox* MakeCombo(QWidget* parent, const char* name, int top, int width) {
   auto* combo = new QComboBox(parent);  // not editable: pick from the list only
+  combo->setObjectName(QString::fromUtf8(name));
   combo->setGeometry(kMargin, top, width, combo->sizeHint().height());
   return combo;
 }
@@ -100,6 +103,8 @@ TPortaudioAPIselector::TPortaudioAPIselector(QWidget* parent, WindowHandle paren
   SetupControls();
   SetEditMode(false);
   if (PortAudioIO != nullptr) FillListsDefault(*PortAudioIO, ComboAPI, ComboInput, ComboOutput);
+  // Last, so that the controls show with the panel: the window creates it
+  // after it has been shown itself.
   setVisible(visible);
 }
 
@@ -116,14 +121,11 @@ void TPortaudioAPIselector::SetupControls() {
   LabelOutput = MakeLabel(this, "Output", kLabelOutputTop);
 
   // activated is the user's choice only: filling the lists never calls back.
-  ComboAPI = MakeCombo(this, kComboAPITop, controlWidth);
-  ComboAPI->setObjectName(QStringLiteral("ComboAPI"));
+  ComboAPI = MakeCombo(this, "ComboAPI", kComboAPITop, controlWidth);
   connect(ComboAPI, &QComboBox::activated, this, &TPortaudioAPIselector::ComboAPIChange);
-  ComboInput = MakeCombo(this, kComboInputTop, controlWidth);
-  ComboInput->setObjectName(QStringLiteral("ComboInput"));
+  ComboInput = MakeCombo(this, "ComboInput", kComboInputTop, controlWidth);
   connect(ComboInput, &QComboBox::activated, this, &TPortaudioAPIselector::ComboInputChange);
-  ComboOutput = MakeCombo(this, kComboOutputTop, controlWidth);
-  ComboOutput->setObjectName(QStringLiteral("ComboOutput"));
+  ComboOutput = MakeCombo(this, "ComboOutput", kComboOutputTop, controlWidth);
   connect(ComboOutput, &QComboBox::activated, this, &TPortaudioAPIselector::ComboOutputChange);
 }
 

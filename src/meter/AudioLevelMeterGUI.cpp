@@ -30,6 +30,8 @@ constexpr QRgb kTick = qRgb(192, 192, 192);
 constexpr QRgb kPlus9Label = qRgb(255, 119, 119);
 
 constexpr int kReadingPointSize = 7;
+// Reading texts kept laid out; the readings of real audio need about 1000.
+constexpr std::size_t kMaxReadingTexts = 4096;
 constexpr int kCaptionPointSize = 8;
 constexpr int kLabelPointSize = 6;
 
@@ -49,7 +51,7 @@ struct TScaleLabel {
   double B;
   double C;
 };
-constexpr std::array<TScaleLabel, 8> kScaleLabels{{
+constexpr std::array<TScaleLabel, TAudioLevelMeterGUI::kScaleLabelCount> kScaleLabels{{
     {" +9", 0, 0.98, 1.02, 0.99},
     {"  0", 1, 1, 1.01, 1},
     {" -9", 2, 1, 1.005, 1},
@@ -63,9 +65,17 @@ constexpr std::array<TScaleLabel, 8> kScaleLabels{{
 // Nearest integer, ties to even (the default rounding mode).
 int32_t RoundToInt(double value) { return static_cast<int32_t>(std::nearbyint(value)); }
 
+// A text laid out once and drawn many times: the same pixels as drawing the
+// string afresh, without shaping it on every tick.
+QStaticText StaticText(const std::string& Text) {
+  QStaticText text(QString::fromStdString(Text));
+  text.setTextFormat(Qt::PlainText);
+  return text;
+}
+
 // Text with its top left corner at (X, Y), in the canvas's font and pen.
-void TextOut(QPainter& Canvas, int X, int Y, const std::string& Text) {
-  Canvas.drawText(QPoint(X, Y + Canvas.fontMetrics().ascent()), QString::fromStdString(Text));
+void TextOut(QPainter& Canvas, int X, int Y, const QStaticText& Text) {
+  Canvas.drawStaticText(QPoint(X, Y), Text);
 }
 
 std::string PeakText(int32_t Value) {
@@ -101,13 +111,18 @@ TAudioLevelMeterGUI::TAudioLevelMeterGUI(QWidget* AOwner)
       FLevelBarL(&FBitmap, true),
       FLevelBarR(&FBitmap, true),
       FPeakBarL(&FBitmap, false),
-      FPeakBarR(&FBitmap, false) {
+      FPeakBarR(&FBitmap, false),
+      FLetterL(StaticText("L")),
+      FLetterR(StaticText("R")) {
   resize(kDefaultWidthPx, kDefaultHeightPx);
   // paintEvent covers every pixel itself; Qt need not paint what lies below.
   setAttribute(Qt::WA_OpaquePaintEvent);
   FReadingFont.setPointSize(kReadingPointSize);
   FCaptionFont.setPointSize(kCaptionPointSize);
   FLabelFont.setPointSize(kLabelPointSize);
+  for (std::size_t i = 0; i < kScaleLabels.size(); ++i) {
+    FLabelTexts[i] = StaticText(kScaleLabels[i].Text);
+  }
   connect(&FTimer, &QTimer::timeout, this, [this] { UpdateMeter(&FTimer); });
   FTimer.start(kIdleTimerMs);
 }
@@ -139,6 +154,7 @@ void TAudioLevelMeterGUI::ApplyOrientation() {
 
 void TAudioLevelMeterGUI::SetModeText(const std::string& Text) {
   FModeText = Text;
+  FCaptionText = StaticText(Text);
   FBitmapCurrent = false;
 }
 
@@ -228,28 +244,36 @@ void TAudioLevelMeterGUI::DrawTexts(QPainter& Canvas, int32_t PeakL, int32_t Pea
   if (FOrientation) {
     const int32_t leftX = cw / 10 - fs / 4;
     const int32_t rightX = RoundToInt(3.0 * cw / 4 - 1.5 * fs);
-    TextOut(Canvas, (cw * 3) / 9 - (fs * 3) / 4, h - 29, "L");
-    TextOut(Canvas, (cw * 5) / 6 - (fs * 5) / 4, h - 29, "R");
-    TextOut(Canvas, leftX, 4, PeakText(PeakL));
-    TextOut(Canvas, leftX, 16, TenthsToStr(LevelL));
-    TextOut(Canvas, rightX, 16, TenthsToStr(LevelR));
-    TextOut(Canvas, rightX, 4, PeakText(PeakR));
+    TextOut(Canvas, (cw * 3) / 9 - (fs * 3) / 4, h - 29, FLetterL);
+    TextOut(Canvas, (cw * 5) / 6 - (fs * 5) / 4, h - 29, FLetterR);
+    TextOut(Canvas, leftX, 4, ReadingText(PeakText(PeakL)));
+    TextOut(Canvas, leftX, 16, ReadingText(TenthsToStr(LevelL)));
+    TextOut(Canvas, rightX, 16, ReadingText(TenthsToStr(LevelR)));
+    TextOut(Canvas, rightX, 4, ReadingText(PeakText(PeakR)));
 
     Canvas.setFont(FCaptionFont);
     const double captionHeight = Canvas.fontInfo().pixelSize();
     // The caption is centred by the width the control's own font gives it.
     const int32_t t = fontMetrics().horizontalAdvance(QString::fromStdString(FModeText));
-    TextOut(Canvas, RoundToInt((cw - t) / 1.7), RoundToInt(h - 1.5 * captionHeight), FModeText);
+    TextOut(Canvas, RoundToInt((cw - t) / 1.7), RoundToInt(h - 1.5 * captionHeight),
+            FCaptionText);
   } else {
     const int32_t peakY = ch / 20 - fs / 4;
     const int32_t levelY = (ch * 3) / 10 - fs / 4;
-    TextOut(Canvas, 6, RoundToInt(ch / 4.0 - 3 * fh / 11), "L");
-    TextOut(Canvas, 6, RoundToInt(3.0 * ch / 4 - fh), "R");
-    TextOut(Canvas, w - 36, peakY, PeakText(PeakL));
-    TextOut(Canvas, w - 36, levelY, TenthsToStr(LevelL));
-    TextOut(Canvas, w - 36, ch - 2 * fs - levelY, TenthsToStr(LevelR));
-    TextOut(Canvas, w - 36, ch - 2 * fs - peakY, PeakText(PeakR));
+    TextOut(Canvas, 6, RoundToInt(ch / 4.0 - 3 * fh / 11), FLetterL);
+    TextOut(Canvas, 6, RoundToInt(3.0 * ch / 4 - fh), FLetterR);
+    TextOut(Canvas, w - 36, peakY, ReadingText(PeakText(PeakL)));
+    TextOut(Canvas, w - 36, levelY, ReadingText(TenthsToStr(LevelL)));
+    TextOut(Canvas, w - 36, ch - 2 * fs - levelY, ReadingText(TenthsToStr(LevelR)));
+    TextOut(Canvas, w - 36, ch - 2 * fs - peakY, ReadingText(PeakText(PeakR)));
   }
+}
+
+const QStaticText& TAudioLevelMeterGUI::ReadingText(const std::string& Text) {
+  auto found = FReadingTexts.find(Text);
+  if (found != FReadingTexts.end()) return found->second;
+  if (FReadingTexts.size() >= kMaxReadingTexts) FReadingTexts.clear();
+  return FReadingTexts.emplace(Text, StaticText(Text)).first->second;
 }
 
 void TAudioLevelMeterGUI::DrawScale(QPainter& Canvas) const {
@@ -291,15 +315,16 @@ void TAudioLevelMeterGUI::DrawScaleLabels(QPainter& Canvas) const {
   const int32_t fs = kLabelPointSize;
   const double fh = Canvas.fontInfo().pixelSize();
   const int32_t x0 = RoundToInt(cw / 2.0 - fh);
-  for (const TScaleLabel& label : kScaleLabels) {
+  for (std::size_t i = 0; i < kScaleLabels.size(); ++i) {
+    const TScaleLabel& label = kScaleLabels[i];
     Canvas.setPen(QColor(label.Tick == 0 ? kPlus9Label : kWhite));
     if (FOrientation) {
       const int32_t at = label.Tick == 0 ? kScaleStartPx : kScaleStartPx + FScale[label.Tick];
       const int32_t x = label.Tick == 0 ? RoundToInt(x0 * label.A) : x0 + (label.Tick == 1);
-      TextOut(Canvas, x, RoundToInt((at - 2 * fh / 3) * label.B), label.Text);
+      TextOut(Canvas, x, RoundToInt((at - 2 * fh / 3) * label.B), FLabelTexts[i]);
     } else {
       const int32_t at = kBarLeftPx + FScale[label.Tick];
-      TextOut(Canvas, RoundToInt((at - fs) * label.C), ch / 2 - fs + 1, label.Text);
+      TextOut(Canvas, RoundToInt((at - fs) * label.C), ch / 2 - fs + 1, FLabelTexts[i]);
     }
   }
 }

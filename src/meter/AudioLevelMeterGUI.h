@@ -8,12 +8,14 @@
 
 #include <QFont>
 #include <QImage>
+#include <QStaticText>
 #include <QTimer>
 #include <QWidget>
 #include <array>
 #include <cstdint>
 #include <random>
 #include <string>
+#include <unordered_map>
 
 #include "meter/AudioLevelMeterBar.h"
 
@@ -24,6 +26,7 @@ class TAudioLevelMeterGUI : public QWidget {
 
  public:
   static constexpr int kScaleTicks = 10;  // entry 0 the scale length, 1..9 the ticks
+  static constexpr std::size_t kScaleLabelCount = 8;  // +9 dB down to -60 dB
 
   // Sized 450 x 63 for horizontal bars; the first change of bounds lays it
   // out. The timer ticks every 40 ms from here on.
@@ -79,6 +82,7 @@ class TAudioLevelMeterGUI : public QWidget {
   void LayOutBars(int32_t W, int32_t H);
   void LayOutScale(int32_t W, int32_t H);
   void DrawTexts(QPainter& Canvas, int32_t PeakL, int32_t PeakR, int32_t LevelL, int32_t LevelR);
+  const QStaticText& ReadingText(const std::string& Text);
   void DrawScale(QPainter& Canvas) const;
   void DrawScaleLabels(QPainter& Canvas) const;
 
@@ -99,6 +103,13 @@ class TAudioLevelMeterGUI : public QWidget {
   QFont FReadingFont;  // letters and readings
   QFont FCaptionFont;  // mode caption
   QFont FLabelFont;    // scale labels
+  // The texts that never change, laid out once.
+  QStaticText FLetterL;
+  QStaticText FLetterR;
+  QStaticText FCaptionText;
+  std::array<QStaticText, kScaleLabelCount> FLabelTexts;
+  // The readings' texts laid out so far, by text.
+  std::unordered_map<std::string, QStaticText> FReadingTexts;
 
   // What the bitmap shows, so that an unchanged tick repaints nothing.
   bool FBitmapCurrent = false;

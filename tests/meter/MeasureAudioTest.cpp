@@ -6,7 +6,9 @@
 
 #include <algorithm>
 #include <cmath>
+#include <atomic>
 #include <cstdint>
+#include <thread>
 #include <vector>
 
 #include "audio/io/LastOutputBuffer.h"
@@ -287,6 +289,30 @@ TEST_F(MeasureAudio, ChannelsAreMeasuredApart) {
   TLevelReadings r{};
   for (int tick = 0; tick < 300; ++tick) r = MeasureBlock(block, mmPeak);
   EXPECT_EQ(r, (TLevelReadings{-963, -60, -960, -60}));
+}
+
+// The audio thread publishes while the GUI thread measures, as in the
+// program; the ThreadSanitizer run checks the hand-over.
+TEST_F(MeasureAudio, MeasuresWhileAnotherThreadPublishes) {
+  const TBlock loud = SquareBlock(16384);
+  const TBlock quiet = SquareBlock(1);
+  std::atomic<bool> stop{false};  // written by the GUI thread
+  std::thread audio([&] {
+    for (uint64_t n = 0; !stop.load(std::memory_order_relaxed); ++n) {
+      LastOutputBuffer.Publish((n % 2 == 0 ? loud : quiet).data());
+    }
+  });
+  Meter.AutoFallback = true;
+  int32_t loudest = -1000;
+  for (int tick = 0; tick < 20000; ++tick) {
+    TLevelReadings r{};
+    Meter.Measure(tick % 100 < 50 ? mmPeak : mmQPPM, kTickMs, r);
+    loudest = std::max({loudest, r.LevelL, r.LevelR, r.PeakL, r.PeakR});
+  }
+  stop = true;
+  audio.join();
+  // Nothing reads louder than the loud block: -6 dB peak, -3 dB QPPM.
+  EXPECT_LE(loudest, -30);
 }
 
 }  // namespace

@@ -16,7 +16,6 @@
 #include <QPushButton>
 #include <climits>
 #include <cstdlib>
-#include <fstream>
 #include <memory>
 #include <string>
 #include <vector>
@@ -42,14 +41,11 @@ constexpr auto kEventTimeout = std::chrono::seconds(20);
 const QColor kSilver(192, 192, 192);
 const char kJackName[] = "JACK Audio Connection Kit";
 
-// The JACK dummy server and the ALSA capture device at once. ALSA's own
-// "jack" plug-in device is hidden as the rig does for JACK clients, so ALSA
-// lists only the capture device and JACK only the server's "system".
+// The JACK dummy server and the ALSA capture device at once: ALSA lists
+// only the capture device and JACK only the server's "system".
 class TBothDevices {
  public:
   explicit TBothDevices(unsigned jackRateHz) : Jack(jackRateHz) {
-    std::ofstream(Alsa.Environment().File(".asoundrc"), std::ios::app)
-        << "pcm.!jack { type hw card 99 }\n";
     // The ALSA device unset it; its destructor restores the server's name.
     setenv("JACK_DEFAULT_SERVER", Jack.Name().c_str(), 1);
   }

@@ -116,6 +116,21 @@ TEST(BasicPortAudioIO, InformationLinesOnTheAlsaCaptureDevice) {
   EXPECT_TRUE(window.MessageBoxes.empty());
 }
 
+TEST(BasicPortAudioIO, StreamTypeOneAsksForEveryInputChannelOfTheDevice) {
+  TAlsaCaptureDevice alsa;
+  TMainWindowStandIn window;
+  TBasicPortAudioIO io(nullptr, SilentCallback, 0);
+  ASSERT_TRUE(io.PA_IsRunning());
+  EXPECT_EQ(io.PAConfig.InputParameters.channelCount, 2);
+  ASSERT_GT(io.PA_DeviceNumInputChannels(), 2);
+  EXPECT_EQ(io.PA_stop_and_close_Stream(), 0);
+
+  io.PA_SetStreamType(1);
+  const int32_t result = io.PA_open_and_start_Stream();
+  EXPECT_EQ(io.PAConfig.InputParameters.channelCount, io.PA_DeviceNumInputChannels());
+  EXPECT_EQ(io.PA_IsRunning(), result == 0);
+}
+
 TEST(BasicPortAudioIO, TimeAndLoadTexts) {
   const struct {
     uint32_t Seconds;

@@ -3,6 +3,8 @@
 // stream could not open (no device): the test is the callback's only caller.
 #include <gtest/gtest.h>
 
+#include <cmath>
+#include <thread>
 #include <vector>
 
 #include "audio/io/LastOutputBuffer.h"
@@ -71,6 +73,18 @@ TEST_F(PlayerCallbackTest, WithoutMainWindowFlagsAreLoggedButNothingIsPosted) {
   TMainWindowStandIn::ProcessPending();
   EXPECT_TRUE(Window.Messages.empty());
   EXPECT_EQ(Window.LogLines, std::vector<std::string>{"PAStatusFlags = 00000006"});
+}
+
+TEST_F(PlayerCallbackTest, StreamTimeIsWholeSecondsAndZeroWhenUnusable) {
+  const struct {
+    double Seconds;
+    const char* Text;
+  } times[] = {{12.4, "0:00:12"}, {12.6, "0:00:13"}, {3725.0, "1:02:05"},
+               {-3.0, "0:00:00"}, {1e300, "0:00:00"}, {std::nan(""), "0:00:00"}};
+  for (const auto& c : times) {
+    Invoke(0, c.Seconds);
+    EXPECT_EQ(Player.PA_TimeStr(), c.Text) << c.Seconds;
+  }
 }
 
 struct TPassCase {
@@ -179,6 +193,36 @@ TEST_F(PlayerCallbackTest, PublishesACopyOfTheOutputUnlessBusy) {
   std::fill(Out.begin(), Out.end(), 9);
   EXPECT_EQ(PlayerCallback(nullptr, Out.data(), 512, nullptr, 0, nullptr), paContinue);
   EXPECT_EQ(LastOutputBuffer.Get()[0], 9);
+}
+
+TEST_F(PlayerCallbackTest, ReportsTheLoadedFile) {
+  Load(3);
+  EXPECT_EQ(Player.Player_FramesPerBuffer(), 512u);
+  EXPECT_EQ(Player.Player_FileSampleRate(), 44100u);
+  SF_INFO info{};
+  Player.Player_GetSfInfo(info);
+  EXPECT_EQ(info.frames, 3 * 512);
+  EXPECT_EQ(info.channels, 2);
+  std::string version;
+  Player.Player_SampleRateLibVersion(version);
+  EXPECT_EQ(version.rfind("SampleRate.dll Version = libsamplerate-", 0), 0u) << version;
+}
+
+// A load frees the block a fill may still be copying from: it waits until
+// the fill that began before Player_Stop has ended.
+TEST_F(PlayerCallbackTest, LoadWaitsForARunningFill) {
+  WritePlayerWav(Dir.File("t.wav"), 2 * 512);
+  CallbackBusy.store(true);
+  std::atomic<bool> loaded{false};
+  std::thread loader([&] {
+    EXPECT_EQ(Player.Player_LoadFile(Dir.File("t.wav")), 0);
+    loaded.store(true);
+  });
+  std::this_thread::sleep_for(std::chrono::milliseconds(50));
+  EXPECT_FALSE(loaded.load());
+  CallbackBusy.store(false);
+  loader.join();
+  EXPECT_TRUE(loaded.load());
 }
 
 }  // namespace

@@ -202,6 +202,9 @@ void TForm1::FormShow() {
     ShowMessage("WARNING - for a release version You must switch off\r"
                 "\"generate info for debugger\" in Project settings !");
   }
+  ReportMemo = LogfileMemo;
+  APISelector = new TPortaudioAPIselector(this, FHandle, 0, 111, true, PlayerIO);
+  WritePortAudioReport(*PlayerIO, LogfileMemo);
   LogfileMemo->resize(LogfileMemo->width(), LogfileMemo->height() * 5 / 7);
   LevelMeter = new TAudioLevelMeterEx(this, mmPeak);
   LevelMeter->move(250, 218);

@@ -19,6 +19,7 @@
 #include <string>
 
 #include "audio/io/DizidePortaudioIOobject.h"
+#include "audio/io/PortaudioAPIselector.h"
 #include "meter/AudioLevelMeterWithDSP.h"
 #include "platform/WindowMessages.h"
 
@@ -66,7 +67,8 @@ class TForm1 : public QWidget {
   QLabel* StaticTextPATime;
   QLabel* StaticTextCpuLoad;
   TOpenDialog OpenDialog1;
-  TAudioLevelMeterEx* LevelMeter = nullptr;  // made by FormShow, owned by the window
+  TPortaudioAPIselector* APISelector = nullptr;  // made by FormShow, owned by the window
+  TAudioLevelMeterEx* LevelMeter = nullptr;      // made by FormShow, owned by the window
 
   WindowHandle Handle() const { return FHandle; }
 

@@ -75,6 +75,12 @@ TEST_F(WindowTest, ControlsSitAtTheirPlacesWithTheirCaptions) {
   EXPECT_GE(repeat.width(), 56);
   EXPECT_LT(repeat.right(), 250);
   EXPECT_EQ(window->CheckBoxRepeat->text(), "Repeat");
+  ASSERT_NE(window->APISelector, nullptr);
+  EXPECT_EQ(window->APISelector->geometry(), QRect(0, 111, 250, 170));
+  EXPECT_TRUE(window->APISelector->isVisible());
+  ASSERT_FALSE(LogLines(*window).empty());
+  EXPECT_EQ(LogLines(*window).front(), PlayerIO->PA_GetVersionIntLine()) << "the PortAudio report opens the log";
+  EXPECT_EQ(ReportMemo.data(), window->LogfileMemo);
   ASSERT_NE(window->LevelMeter, nullptr);
   EXPECT_EQ(window->LevelMeter->geometry(), QRect(250, 218, 450, 63));
   EXPECT_EQ(window->LevelMeter->parentWidget(), window.get());

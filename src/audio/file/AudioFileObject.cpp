@@ -62,6 +62,11 @@ void ForEachSlice(uint64_t samples, Convert convert) {
   }
 }
 
+bool IsFloatSubtype(int format) {
+  const int subtype = format & SF_FORMAT_SUBMASK;
+  return subtype == SF_FORMAT_FLOAT || subtype == SF_FORMAT_DOUBLE;
+}
+
 // Closes file; an error of the close is shown and the load goes on.
 void CloseSoundFile(SNDFILE* file) {
   const int error = sf_close(file);
@@ -309,7 +314,10 @@ int64_t ReadWavFile(const std::string& fileName, std::unique_ptr<int16_t[]>& blo
     sf_close(file);
     return -2;
   }
-  sf_command(file, SFC_SET_SCALE_FLOAT_INT_READ, nullptr, SF_TRUE);
+  // Float files scale to the 16-bit range when read as shorts. The command
+  // makes libsndfile scan the whole file for its peak, and it changes nothing
+  // for integer subtypes, so only floats pay for that extra pass.
+  if (IsFloatSubtype(info.format)) sf_command(file, SFC_SET_SCALE_FLOAT_INT_READ, nullptr, SF_TRUE);
   try {
     block = AllocateSamples(CheckedProduct(info.frames, info.channels));
   } catch (const std::exception&) {

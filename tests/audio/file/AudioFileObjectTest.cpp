@@ -232,6 +232,7 @@ TEST_P(WavLayout, BecomesStereoFromTheFirstTwoChannels) {
 INSTANTIATE_TEST_SUITE_P(Cases, WavLayout,
                          ::testing::Values(TWavCase{"pcm16", SF_FORMAT_WAV | SF_FORMAT_PCM_16, 2, 2048, 3},
                                            TWavCase{"float", SF_FORMAT_WAV | SF_FORMAT_FLOAT, 2, 1536, 2},
+                                           TWavCase{"double", SF_FORMAT_WAV | SF_FORMAT_DOUBLE, 2, 1536, 2},
                                            TWavCase{"pcm_u8", SF_FORMAT_WAV | SF_FORMAT_PCM_U8, 2, 1100, 1},
                                            TWavCase{"pcm24", SF_FORMAT_WAV | SF_FORMAT_PCM_24, 2, 600, 0},
                                            TWavCase{"mono_twice", SF_FORMAT_WAV | SF_FORMAT_PCM_16, 1, 1024, 1},

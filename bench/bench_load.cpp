@@ -1,0 +1,240 @@
+// SPDX-License-Identifier: MIT
+// Load times of the file object against the bare libraries doing the same
+// work in the same run, printed as ratios (target: at most 1.10), with the
+// peak memory each load adds:
+//   a 10-minute 44100 Hz stereo MP3      vs libmpg123 decoding into memory
+//     (into a fresh file object, and again into one whose ring has grown)
+//   a 10-minute 44100 Hz stereo WAV      vs one sf_readf_short
+//   a 3-minute 48000 Hz WAV to 44100 Hz  vs one src_simple over the same floats
+#include <benchmark/benchmark.h>
+#include <malloc.h>
+#include <mpg123.h>
+#include <samplerate.h>
+#include <sndfile.h>
+
+#include <chrono>
+#include <cmath>
+#include <cstdio>
+#include <fstream>
+#include <map>
+#include <memory>
+#include <string>
+#include <vector>
+
+#include "audio/file/AudioFileObject.h"
+#include "platform/MessageBox.h"
+#include "support/TempDir.h"
+#include "support/fixtures/AudioFixtures.h"
+
+namespace {
+
+constexpr uint32_t kDeviceRate = 44100;  // Hz
+constexpr double kLongSeconds = 600.0;
+constexpr double kConvertedSeconds = 180.0;
+constexpr int kConvertedRate = 48000;  // Hz
+constexpr size_t kBareMp3ReadBytes = 65536;
+constexpr double kBytesPerMiB = 1024.0 * 1024.0;
+
+struct TFiles {
+  dizide::test::TTempDir Dir;
+  std::string Mp3 = Dir.File("long.mp3");
+  std::string Wav = Dir.File("long.wav");
+  std::string Converted = Dir.File("converted.wav");
+
+  TFiles() {
+    std::fprintf(stderr, "writing the fixtures (10 min MP3, 10 min WAV, 3 min 48 kHz WAV)...\n");
+    dizide::test::WriteMp3(Mp3, {.SampleRate = 44100, .Channels = 2, .Seconds = kLongSeconds});
+    dizide::test::WriteWav(Wav, {.SampleRate = 44100, .Frames = static_cast<int64_t>(kLongSeconds * 44100)});
+    dizide::test::WriteWav(Converted, {.SampleRate = kConvertedRate,
+                                       .Frames = static_cast<int64_t>(kConvertedSeconds * kConvertedRate),
+                                       .Generator = [](int64_t f, int c) {
+                                         return dizide::test::SineSample(f, c, kConvertedRate);
+                                       }});
+  }
+};
+
+TFiles& Files() {
+  static TFiles files;
+  return files;
+}
+
+uint64_t StatusKiB(const std::string& key) {
+  std::ifstream status("/proc/self/status");
+  for (std::string line; std::getline(status, line);)
+    if (line.rfind(key + ":", 0) == 0) return std::stoull(line.substr(key.size() + 1));
+  return 0;
+}
+
+// What a bare reference decodes or converts into; released after the clock
+// has stopped, as a loaded file object is.
+struct TBareBlock {
+  std::unique_ptr<unsigned char[]> Bytes;
+  std::unique_ptr<float[]> Floats;
+};
+
+// Times work(subject) and records how far it raised the resident size above
+// where it started (the kernel's peak, reset just before). The subject is
+// built before the clock starts and released after it stops.
+template <typename Subject, typename Work>
+void Measure(benchmark::State& state, Work work) {
+  double peakMiB = 0;
+  for (auto _ : state) {
+    Subject subject;
+    malloc_trim(0);
+    std::ofstream("/proc/self/clear_refs") << "5";
+    const uint64_t startKiB = StatusKiB("VmRSS");
+    const auto start = std::chrono::steady_clock::now();
+    work(subject);
+    const auto stop = std::chrono::steady_clock::now();
+    peakMiB = (static_cast<double>(StatusKiB("VmHWM")) - static_cast<double>(startKiB)) * 1024 / kBytesPerMiB;
+    state.SetIterationTime(std::chrono::duration<double>(stop - start).count());
+  }
+  state.counters["peak_MiB"] = peakMiB;
+}
+
+// A fresh file object for every load, as the player's first load finds it.
+void Load(benchmark::State& state, const std::string& path) {
+  Measure<dizide::TSimpleAudioFile>(state, [&](dizide::TSimpleAudioFile& file) {
+    if (file.LoadFile(path, kDeviceRate) != 0) state.SkipWithError("load failed");
+  });
+}
+
+// The player keeps one file object for its life: after its first long MP3,
+// the ring has grown and later loads only decode and copy.
+struct TLoadedOnce {
+  dizide::TSimpleAudioFile File;
+  TLoadedOnce() { File.LoadFile(Files().Mp3, kDeviceRate); }
+};
+
+void BM_LoadMp3(benchmark::State& state) { Load(state, Files().Mp3); }
+void BM_ReloadMp3(benchmark::State& state) {
+  Measure<TLoadedOnce>(state, [&](TLoadedOnce& loaded) {
+    if (loaded.File.LoadFile(Files().Mp3, kDeviceRate) != 0) state.SkipWithError("load failed");
+  });
+}
+void BM_LoadWav(benchmark::State& state) { Load(state, Files().Wav); }
+void BM_LoadConvertedWav(benchmark::State& state) { Load(state, Files().Converted); }
+
+void BM_BareMp3(benchmark::State& state) {
+  Measure<TBareBlock>(state, [&](TBareBlock& bare) {
+    mpg123_handle* handle = mpg123_new(nullptr, nullptr);
+    mpg123_open(handle, Files().Mp3.c_str());
+    long rate = 0;
+    int channels = 0;
+    int encoding = 0;
+    mpg123_getformat(handle, &rate, &channels, &encoding);
+    mpg123_format_none(handle);
+    mpg123_format(handle, rate, channels, encoding);
+    const auto bytes = static_cast<size_t>(mpg123_length(handle)) * 4 + kBareMp3ReadBytes;
+    bare.Bytes = std::make_unique_for_overwrite<unsigned char[]>(bytes);
+    size_t filled = 0;
+    for (size_t done = 0; mpg123_read(handle, bare.Bytes.get() + filled, kBareMp3ReadBytes, &done) == MPG123_OK;) {
+      filled += done;
+      if (filled + kBareMp3ReadBytes > bytes) break;
+    }
+    mpg123_close(handle);
+    mpg123_delete(handle);
+  });
+}
+
+void BM_BareWav(benchmark::State& state) {
+  Measure<TBareBlock>(state, [&](TBareBlock& bare) {
+    SF_INFO info{};
+    SNDFILE* file = sf_open(Files().Wav.c_str(), SFM_READ, &info);
+    bare.Bytes = std::make_unique_for_overwrite<unsigned char[]>(static_cast<size_t>(info.frames * info.channels) * 2);
+    sf_readf_short(file, reinterpret_cast<short*>(bare.Bytes.get()), info.frames);
+    sf_close(file);
+  });
+}
+
+void BM_BareSrcSimple(benchmark::State& state) {
+  const std::vector<int16_t> samples = dizide::test::ReadWavSamples(Files().Converted);
+  std::vector<float> in(samples.size());
+  src_short_to_float_array(samples.data(), in.data(), static_cast<int>(samples.size()));
+  const double ratio = static_cast<double>(kDeviceRate) / kConvertedRate;
+  const long inputFrames = static_cast<long>(samples.size() / 2);
+  const auto outputFrames = static_cast<long>(std::nearbyint(static_cast<double>(inputFrames) * ratio));
+  Measure<TBareBlock>(state, [&](TBareBlock& bare) {
+    bare.Floats = std::make_unique_for_overwrite<float[]>(static_cast<size_t>(outputFrames) * 2);
+    SRC_DATA data{};
+    data.data_in = in.data();
+    data.data_out = bare.Floats.get();
+    data.input_frames = inputFrames;
+    data.output_frames = outputFrames;
+    data.src_ratio = ratio;
+    if (src_simple(&data, SRC_SINC_BEST_QUALITY, 2) != 0) state.SkipWithError("src_simple failed");
+  });
+}
+
+// One iteration per repetition: each is a whole load, up to seconds long.
+// The repetitions of all benchmarks run interleaved (see main), so that a
+// busy neighbour slows a load and its reference alike.
+void Register(const char* name, void (*function)(benchmark::State&), int repetitions) {
+  benchmark::RegisterBenchmark(name, function)
+      ->UseManualTime()
+      ->Unit(benchmark::kMillisecond)
+      ->Iterations(1)
+      ->Repetitions(repetitions)
+      ->ReportAggregatesOnly(true);
+}
+
+// Prints as usual and keeps each benchmark's median time and peak memory.
+class TRatioReporter : public benchmark::ConsoleReporter {
+ public:
+  struct TMedian {
+    double Milliseconds = 0;
+    double PeakMiB = 0;
+  };
+
+  void ReportRuns(const std::vector<Run>& runs) override {
+    ConsoleReporter::ReportRuns(runs);
+    for (const Run& run : runs) {
+      if (run.run_type != Run::RT_Aggregate || run.aggregate_name != "median") continue;
+      const auto peak = run.counters.find("peak_MiB");
+      Medians[run.run_name.function_name] = {run.GetAdjustedRealTime(),
+                                             peak == run.counters.end() ? 0.0 : peak->second.value};
+    }
+  }
+
+  void PrintRatio(const char* what, const std::string& load, const std::string& bare) const {
+    const auto l = Medians.find(load);
+    const auto b = Medians.find(bare);
+    if (l == Medians.end() || b == Medians.end()) return;
+    std::printf("%-42s ratio %.3f  (%.0f ms / %.0f ms)  peak memory: load %.1f MiB, bare %.1f MiB\n", what,
+                l->second.Milliseconds / b->second.Milliseconds, l->second.Milliseconds, b->second.Milliseconds,
+                l->second.PeakMiB, b->second.PeakMiB);
+  }
+
+ private:
+  std::map<std::string, TMedian> Medians;
+};
+
+}  // namespace
+
+int main(int argc, char** argv) {
+  // A failed load must say so on the console, not wait for a dialog.
+  dizide::SetMessageSink([](const std::string& text) { std::fprintf(stderr, "message: %s\n", text.c_str()); });
+  mpg123_init();
+  Files();
+  Register("BM_LoadMp3", BM_LoadMp3, 5);
+  Register("BM_ReloadMp3", BM_ReloadMp3, 5);
+  Register("BM_BareMp3", BM_BareMp3, 5);
+  Register("BM_LoadWav", BM_LoadWav, 9);
+  Register("BM_BareWav", BM_BareWav, 9);
+  Register("BM_LoadConvertedWav", BM_LoadConvertedWav, 3);
+  Register("BM_BareSrcSimple", BM_BareSrcSimple, 3);
+  std::vector<char*> args(argv, argv + argc);
+  char interleave[] = "--benchmark_enable_random_interleaving=true";
+  args.insert(args.begin() + 1, interleave);
+  int count = static_cast<int>(args.size());
+  benchmark::Initialize(&count, args.data());
+  TRatioReporter reporter;
+  benchmark::RunSpecifiedBenchmarks(&reporter);
+  std::printf("\nmedian load time against the bare library (target: ratio at most 1.10)\n");
+  reporter.PrintRatio("10 min MP3, 44100 Hz stereo", "BM_LoadMp3", "BM_BareMp3");
+  reporter.PrintRatio("  the same, reloaded into the grown ring", "BM_ReloadMp3", "BM_BareMp3");
+  reporter.PrintRatio("10 min WAV at the device rate", "BM_LoadWav", "BM_BareWav");
+  reporter.PrintRatio("3 min WAV, 48000 Hz to 44100 Hz", "BM_LoadConvertedWav", "BM_BareSrcSimple");
+  benchmark::Shutdown();
+  return 0;
+}

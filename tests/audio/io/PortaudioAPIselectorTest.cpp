@@ -397,14 +397,18 @@ TEST_F(PortaudioAPIselectorTest, InvisiblePanelWithoutReportMemo) {
 
 // Pa_GetDefaultHostApi gives an error code instead of an index when
 // PortAudio is not usable: every host API is listed, none is selected, and
-// the stream object keeps its choice.
+// the stream object keeps its choice. Filling the lists never runs the
+// change handlers, which would rewrite the memo.
 TEST_F(PortaudioAPIselectorTest, ErrorCodeForHostApiSelectsNothing) {
   TAlsaCaptureDevice alsa;
   TDizidePortAudioIO player(nullptr, PlayerCallback);
   auto panel = MakePanel(&player);
   const int hostApi = player.PA_HostAPI(), input = player.PA_InputDevice(),
             output = player.PA_OutputDevice();
+  MemoAppend(&Memo, "an earlier log line");
   FillLists(player, ComboAPI, ComboInput, ComboOutput, paNotInitialized);
+  EXPECT_EQ(MemoLines(&Memo), std::vector<std::string>{"an earlier log line"});
+  EXPECT_TRUE(Win.MessageBoxes.empty());
   EXPECT_EQ(ComboAPI->count(), Pa_GetHostApiCount());
   EXPECT_EQ(ComboAPI->currentIndex(), -1);
   EXPECT_EQ(ComboInput->count(), 0);

@@ -76,11 +76,21 @@ TDizidePortAudioIO::~TDizidePortAudioIO() {
   AudioFile.reset();
 }
 
+void TDizidePortAudioIO::WaitForRunningFill() const {
+  // Called while Playing is false. A fill that began before it was cleared
+  // may still copy from the block and move PlayPos; once CallbackBusy reads
+  // clear, no fill uses either until the next Player_Start.
+  while (CallbackBusy.load()) std::this_thread::yield();
+}
+
 void TDizidePortAudioIO::Player_Start() { Playing.store(true); }
 
 void TDizidePortAudioIO::Player_Stop() { Playing.store(false); }
 
-void TDizidePortAudioIO::Player_Rewind() { AudioFile->AudioData.PlayPos.store(AudioFile->AudioData.Data.get()); }
+void TDizidePortAudioIO::Player_Rewind() {
+  WaitForRunningFill();
+  AudioFile->AudioData.PlayPos.store(AudioFile->AudioData.Data.get());
+}
 
 uint32_t TDizidePortAudioIO::Player_BufferPos() const {
   const TAudioFileInt16& audio = AudioFile->AudioData;
@@ -92,6 +102,7 @@ void TDizidePortAudioIO::Player_SetBufferPos(uint32_t n) {
   TAudioFileInt16& audio = AudioFile->AudioData;
   // A position beyond the block would make the callback read past its end.
   if (audio.Data == nullptr || n > static_cast<uint32_t>(audio.LastBuffer)) return;
+  WaitForRunningFill();
   audio.PlayPos.store(audio.Data.get() + static_cast<std::ptrdiff_t>(n) * kBufferSamples);
 }
 
@@ -112,9 +123,7 @@ uint32_t TDizidePortAudioIO::Player_LastBuffer() const {
 }
 
 int32_t TDizidePortAudioIO::Player_LoadFile(const std::string& fileName) {
-  // Playing is false here; a fill that began before it was cleared may still
-  // copy from the old block, which the load is about to free.
-  while (CallbackBusy.load()) std::this_thread::yield();
+  WaitForRunningFill();
   return AudioFile->LoadFile(fileName, PA_SampleRate());
 }
 
@@ -140,6 +149,9 @@ void TDizidePortAudioIO::Player_SampleRateLibVersion(std::string& text) const {
 int PlayerCallback(const void* input, void* output, unsigned long /*frameCount*/,
                    const PaStreamCallbackTimeInfo* timeInfo, PaStreamCallbackFlags statusFlags,
                    void* userData) {
+  // The stream starts inside the base constructor, so this may run before
+  // the player's own constructor; TPlayerState, the only player state used
+  // here, is a base built before TBasicPortAudioIO.
   auto* player = static_cast<TDizidePortAudioIO*>(static_cast<TBasicPortAudioIO*>(userData));
   const uint32_t streamTime = WholeSeconds(timeInfo);
   if (player != nullptr) {

@@ -57,7 +57,7 @@ class TDizidePortAudioIO : public TPlayerState, public TBasicPortAudioIO {
 
   void Player_Start();
   void Player_Stop();  // keeps the position: the next start resumes there
-  void Player_Rewind();
+  void Player_Rewind();  // to buffer 0, while not playing
   // Index of the buffer that plays next; 0 while nothing is loaded.
   uint32_t Player_BufferPos() const;
   // Moves to buffer n while not playing. Nothing happens while nothing is
@@ -77,6 +77,11 @@ class TDizidePortAudioIO : public TPlayerState, public TBasicPortAudioIO {
   uint32_t Player_FramesPerBuffer() const;
   void Player_GetSfInfo(SF_INFO& info) const;
   void Player_SampleRateLibVersion(std::string& text) const;
+
+ private:
+  // Rewind, seek and load wait for a fill that began before Player_Stop, so
+  // that it neither reads a freed block nor undoes the new position.
+  void WaitForRunningFill() const;
 };
 
 // The stream callback (PortAudio's thread). Records CPU load and stream

@@ -208,21 +208,33 @@ TEST_F(PlayerCallbackTest, ReportsTheLoadedFile) {
   EXPECT_EQ(version.rfind("SampleRate.dll Version = libsamplerate-", 0), 0u) << version;
 }
 
-// A load frees the block a fill may still be copying from: it waits until
-// the fill that began before Player_Stop has ended.
-TEST_F(PlayerCallbackTest, LoadWaitsForARunningFill) {
-  WritePlayerWav(Dir.File("t.wav"), 2 * 512);
-  CallbackBusy.store(true);
-  std::atomic<bool> loaded{false};
-  std::thread loader([&] {
-    EXPECT_EQ(Player.Player_LoadFile(Dir.File("t.wav")), 0);
-    loaded.store(true);
-  });
-  std::this_thread::sleep_for(std::chrono::milliseconds(50));
-  EXPECT_FALSE(loaded.load());
-  CallbackBusy.store(false);
-  loader.join();
-  EXPECT_TRUE(loaded.load());
+// A fill that began before Player_Stop may still copy from the block and
+// move the position: load, rewind and seek wait until it has ended, so it
+// neither reads a freed block nor undoes the new position.
+TEST_F(PlayerCallbackTest, LoadRewindAndSeekWaitForARunningFill) {
+  Load(4);
+  const struct {
+    const char* Name;
+    std::function<void()> Operation;
+  } operations[] = {
+      {"load", [&] { EXPECT_EQ(Player.Player_LoadFile(Dir.File("t.wav")), 0); }},
+      {"rewind", [&] { Player.Player_Rewind(); }},
+      {"seek", [&] { Player.Player_SetBufferPos(2); }},
+  };
+  for (const auto& op : operations) {
+    SCOPED_TRACE(op.Name);
+    CallbackBusy.store(true);
+    std::atomic<bool> done{false};
+    std::thread gui([&] {
+      op.Operation();
+      done.store(true);
+    });
+    std::this_thread::sleep_for(std::chrono::milliseconds(50));
+    EXPECT_FALSE(done.load());
+    CallbackBusy.store(false);
+    gui.join();
+    EXPECT_TRUE(done.load());
+  }
 }
 
 }  // namespace

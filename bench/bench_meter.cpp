@@ -105,7 +105,8 @@ BENCHMARK(BM_CopyToScreen);
 }  // namespace dizide
 
 int main(int argc, char** argv) {
-  qputenv("QT_QPA_PLATFORM", "offscreen");
+  // Off screen unless a platform is asked for (xcb under Xvfb paints as the program does).
+  if (qEnvironmentVariableIsEmpty("QT_QPA_PLATFORM")) qputenv("QT_QPA_PLATFORM", "offscreen");
   QApplication app(argc, argv);
   benchmark::Initialize(&argc, argv);
   benchmark::RunSpecifiedBenchmarks();

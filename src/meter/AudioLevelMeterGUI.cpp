@@ -94,10 +94,10 @@ struct TBarSpans {
 };
 TBarSpans BarSpans(int32_t Thickness) {
   const double t = Thickness;
-  const int32_t peakWidth = RoundToInt(t / 11) + 6;
+  const int32_t peakInner = RoundToInt(t / 11) + 6;
   TBarSpans s{};
-  s.PeakL = {6, peakWidth};
-  s.PeakR = {Thickness - peakWidth, Thickness - 5};
+  s.PeakL = {6, peakInner};
+  s.PeakR = {Thickness - peakInner, Thickness - 5};
   s.LevelL = {s.PeakL.To + 3, RoundToInt(3 * t / 7 + 1)};
   s.LevelR = {RoundToInt(t - 3 * t / 7), s.PeakR.From - 3};
   return s;

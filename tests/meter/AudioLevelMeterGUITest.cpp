@@ -63,6 +63,20 @@ TEST_F(LevelMeterGUI, LaysOutTheDefaultHorizontalMeter) {
   EXPECT_EQ(Meter->PeakBarR().Rect(), (TRect{20, 51, 420, 58}));
 }
 
+TEST(LevelMeterLayout, WaitsForTheFirstChangeOfBounds) {
+  QWidget window;
+  window.show();
+  TStillMeter meter(&window);  // a child of a shown window starts hidden
+  EXPECT_EQ(meter.size(), QSize(450, 63));
+  EXPECT_TRUE(meter.Bitmap().isNull());
+  EXPECT_EQ(meter.LevelBarL().Rect(), TRect{});
+  meter.DrawLevels(0, 0, 0, 0);  // nothing to draw into yet
+  EXPECT_TRUE(meter.Bitmap().isNull());
+  meter.show();
+  EXPECT_EQ(meter.Bitmap().size(), QSize(450, 63));
+  EXPECT_EQ(meter.LevelBarL().Rect(), (TRect{20, 15, 420, 28}));
+}
+
 TEST_F(LevelMeterGUI, DrawsRailsAndTicksOfTheScale) {
   Meter->DrawLevels(-963, -963, -963, -963);
   struct TCase {

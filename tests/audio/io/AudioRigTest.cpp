@@ -4,8 +4,13 @@
 #include <gtest/gtest.h>
 #include <portaudio.h>
 
+#include <sys/wait.h>
+#include <unistd.h>
+
 #include <cstring>
+#include <fstream>
 #include <string>
+#include <thread>
 
 #include "support/rig/AudioRig.h"
 
@@ -58,6 +63,40 @@ TEST(AudioRig, JackDummyServerIsTheDefaultHostApi) {
     EXPECT_EQ(devices[0].Inputs, 2);
     EXPECT_EQ(devices[0].Outputs, 2);
   }
+}
+
+// True once process pid has gone or is only a zombie waiting to be reaped.
+bool ProcessGone(pid_t pid) {
+  std::ifstream stat("/proc/" + std::to_string(pid) + "/stat");
+  std::string pidField, name, state;
+  return !(stat >> pidField >> name >> state) || state == "Z";
+}
+
+// A test that dies without its destructors leaves no JACK server behind.
+TEST(AudioRig, JackServerEndsWithTheProcessThatStartedIt) {
+  int fds[2];
+  ASSERT_EQ(pipe(fds), 0);
+  const pid_t child = fork();
+  ASSERT_GE(child, 0);
+  if (child == 0) {
+    close(fds[0]);
+    TJackDummyServer* jack = new TJackDummyServer(44100);  // never destroyed
+    const pid_t server = jack->Pid();
+    (void)!write(fds[1], &server, sizeof server);
+    _exit(0);
+  }
+  close(fds[1]);
+  pid_t server = 0;
+  const bool got = read(fds[0], &server, sizeof server) == sizeof server;
+  close(fds[0]);
+  int status = 0;
+  waitpid(child, &status, 0);
+  ASSERT_TRUE(got);
+  const auto deadline = std::chrono::steady_clock::now() + std::chrono::seconds(10);
+  while (!ProcessGone(server) && std::chrono::steady_clock::now() < deadline) {
+    std::this_thread::sleep_for(std::chrono::milliseconds(20));
+  }
+  EXPECT_TRUE(ProcessGone(server)) << server;
 }
 
 constexpr std::size_t kRampSamples = 512 * 2 * 8;

@@ -1,7 +1,6 @@
 // SPDX-License-Identifier: MIT
 #include "support/rig/AudioEnvironment.h"
 
-#include <algorithm>
 #include <cstdlib>
 #include <stdexcept>
 

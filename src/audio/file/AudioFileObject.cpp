@@ -19,9 +19,9 @@
 namespace dizide {
 namespace {
 
-constexpr uint32_t kRingBuffers = 1000;        // initial ring size, and its growth step
-constexpr uint32_t kStereo = 2;                // channels of the flat block
-constexpr int kSliceSamples = INT_MAX;         // libsamplerate's array routines take an int length
+constexpr uint32_t kRingBuffers = 1000;  // initial ring size, and its growth step
+constexpr uint32_t kStereo = 2;          // channels of the flat block
+constexpr int kSliceSamples = INT_MAX;   // libsamplerate's array routines take an int length
 
 const char* const kOnlyWavMessage = "This program currently only supports WAV file format. Exit here.";
 const char* const kConversionExceptionMessage =
@@ -39,9 +39,11 @@ void ShowTooShort(const std::string& fileName) {
 // when a count is negative or the product does not fit the address space.
 uint64_t CheckedProduct(int64_t count, int64_t size) {
   uint64_t product = 0;
-  if (count < 0 || size < 0 || __builtin_mul_overflow(static_cast<uint64_t>(count), static_cast<uint64_t>(size), &product) ||
-      product > std::numeric_limits<size_t>::max() / sizeof(float))
-    throw std::length_error("block size does not fit");
+  const bool overflows =
+      count < 0 || size < 0 ||
+      __builtin_mul_overflow(static_cast<uint64_t>(count), static_cast<uint64_t>(size), &product) ||
+      product > std::numeric_limits<size_t>::max() / sizeof(float);
+  if (overflows) throw std::length_error("block size does not fit");
   return product;
 }
 
@@ -132,7 +134,8 @@ int32_t LastWholeBuffer(int64_t frames) {
 }
 
 bool HasWavExtension(const std::string& fileName) {
-  const size_t nameStart = fileName.rfind('/') == std::string::npos ? 0 : fileName.rfind('/') + 1;
+  const size_t slash = fileName.rfind('/');
+  const size_t nameStart = slash == std::string::npos ? 0 : slash + 1;
   const size_t dot = fileName.rfind('.');
   if (dot == std::string::npos || dot < nameStart) return false;
   std::string extension = fileName.substr(dot);
@@ -320,7 +323,7 @@ int64_t ReadWavFile(const std::string& fileName, std::unique_ptr<int16_t[]>& blo
   if (IsFloatSubtype(info.format)) sf_command(file, SFC_SET_SCALE_FLOAT_INT_READ, nullptr, SF_TRUE);
   try {
     block = AllocateSamples(CheckedProduct(info.frames, info.channels));
-  } catch (const std::exception&) {
+  } catch (const std::exception&) {  // the allocation failed or its size does not fit
     sf_close(file);
     ShowNoMemory(fileName);
     return -1;

@@ -59,7 +59,7 @@ jack_name="dizide-bench-$$"
 jackd --no-realtime -n "$jack_name" -d dummy -r 44100 -p 512 -C 2 -P 2 >"$work/jackd.log" 2>&1 &
 pids+=($!)
 export JACK_NO_START_SERVER=1
-wait_for 10 env JACK_DEFAULT_SERVER="$jack_name" jack_lsp || { echo "bench_program: jackd did not start"; exit 1; }
+wait_for 10 env JACK_DEFAULT_SERVER="$jack_name" jack_lsp || { echo "bench_program: jackd did not start"; cat "$work/jackd.log"; exit 1; }
 
 # A HOME of our own, with ALSA's default device routed to this JACK server
 # for sox (Debian's sox has no JACK driver of its own).

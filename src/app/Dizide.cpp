@@ -1,15 +1,46 @@
 // SPDX-License-Identifier: MIT
 // The program's start: the application, its one window, the message loop.
+#include <fcntl.h>
+#include <signal.h>
+#include <unistd.h>
+
 #include <QApplication>
+#include <QSocketNotifier>
 
 #include "app/main.h"
 #include "platform/Application.h"
+
+namespace {
+
+int gSignalPipe[2] = {-1, -1};  // written by the signal handler, read by the GUI thread
+
+void OnQuitSignal(int) {
+  const char byte = 1;
+  [[maybe_unused]] const ssize_t written = write(gSignalPipe[1], &byte, 1);
+}
+
+// SIGTERM and SIGINT end the program as closing the window does: the player
+// stops and closes its stream and the audio device (a JACK server, say)
+// sees the client leave instead of a dead socket.
+void QuitOnSignals() {
+  if (pipe2(gSignalPipe, O_CLOEXEC | O_NONBLOCK) != 0) return;
+  auto* notifier = new QSocketNotifier(gSignalPipe[0], QSocketNotifier::Read, qApp);
+  QObject::connect(notifier, &QSocketNotifier::activated, qApp, &QApplication::quit);
+  struct sigaction action {};
+  action.sa_handler = OnQuitSignal;
+  sigemptyset(&action.sa_mask);
+  sigaction(SIGTERM, &action, nullptr);
+  sigaction(SIGINT, &action, nullptr);
+}
+
+}  // namespace
 
 int main(int argc, char** argv) {
   // Qt 6 always scales 96-dpi layouts to the screen, so the window needs no
   // scaling switch of its own.
   QApplication app(argc, argv);
   dizide::Application::Initialize();
+  QuitOnSignals();
   int result = 0;
   {
     dizide::TForm1 window;  // FormCreate runs here

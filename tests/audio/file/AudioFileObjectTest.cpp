@@ -131,7 +131,7 @@ size_t OpenFileCount() {
 class AudioFileObjectTest : public ::testing::Test {
  protected:
   void SetUp() override {
-    mpg123_init();
+    mpg123_init();  // for the bare-library references, which decode too
     Previous = SetMessageSink([this](const std::string& text) { Messages.push_back(text); });
   }
   void TearDown() override { SetMessageSink(Previous); }
@@ -235,16 +235,17 @@ INSTANTIATE_TEST_SUITE_P(Cases, WavLayout,
                                            TWavCase{"double", SF_FORMAT_WAV | SF_FORMAT_DOUBLE, 2, 1536, 2},
                                            TWavCase{"pcm_u8", SF_FORMAT_WAV | SF_FORMAT_PCM_U8, 2, 1100, 1},
                                            TWavCase{"pcm24", SF_FORMAT_WAV | SF_FORMAT_PCM_24, 2, 600, 0},
-                                           TWavCase{"mono_twice", SF_FORMAT_WAV | SF_FORMAT_PCM_16, 1, 1024, 1},
                                            TWavCase{"six_channels", SF_FORMAT_WAV | SF_FORMAT_PCM_16, 6, 1000, 0}),
                          [](const auto& info) { return std::string(info.param.Name); });
 
 TEST_F(AudioFileObjectTest, MonoIsTheSameOnBothSides) {
   const TWavSpec spec{.Channels = 1, .Frames = 1024};
   ASSERT_EQ(File.LoadFile(Wav("mono.wav", spec), kDeviceRate), 0);
+  EXPECT_EQ(File.FileNumChannels(), 1u);
+  EXPECT_EQ(File.AudioData.LastBuffer, 1);
   const std::vector<int16_t> mono = test::ExpectedSamples(spec);
   const std::vector<int16_t> data = Data();
-  ASSERT_EQ(data.size(), 2048u);
+  ASSERT_EQ(data.size(), 2048u);  // 1024 stereo frames, 4096 bytes
   for (size_t f = 0; f < 1024; ++f) {
     ASSERT_EQ(data[2 * f], mono[f]) << f;
     ASSERT_EQ(data[2 * f + 1], mono[f]) << f;

@@ -22,6 +22,8 @@ class TRingBuffer {
   TRingBuffer& operator=(const TRingBuffer&) = delete;
 
   uint32_t GetBufferSize() const { return FBufferSize; }
+  // Should the count ever disagree with the array, shows a message and
+  // returns the number of buffers that really exist.
   uint32_t GetNumBuffers() const;
   // The buffer at the index; then the index moves on unless it is at the last
   // buffer. The pointer stays valid for the ring's life.

@@ -30,8 +30,9 @@ std::string TwoDigits(uint32_t value) {
 
 }  // namespace
 
-TBasicPortAudioIO::TBasicPortAudioIO(QObject* owner, PaStreamCallback* callback, uint8_t streamType)
-    : QObject(owner) {
+TBasicPortAudioIO::TBasicPortAudioIO(QObject* owner, PaStreamCallback* callback, uint8_t streamType,
+                                     void* callbackState)
+    : QObject(owner), CallbackState(callbackState) {
   PAConfig.StreamCallback = callback;
   PAConfig.StreamType = streamType;
   if (Pa_Initialize() != paNoError) ShowMessage("Error while Pa_Initialize()");

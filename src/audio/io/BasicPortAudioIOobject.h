@@ -60,8 +60,10 @@ class TBasicPortAudioIO : public QObject {
  public:
   // owner (may be null) destroys the object as its QObject parent. When the
   // constructor returns the stream runs, if PortAudio allowed it; messages
-  // say what failed.
-  TBasicPortAudioIO(QObject* owner, PaStreamCallback* callback, uint8_t streamType);
+  // say what failed. callbackState is what the callback works on besides
+  // this object (see CallbackState).
+  TBasicPortAudioIO(QObject* owner, PaStreamCallback* callback, uint8_t streamType,
+                    void* callbackState = nullptr);
   ~TBasicPortAudioIO() override;
   TBasicPortAudioIO(const TBasicPortAudioIO&) = delete;
   TBasicPortAudioIO& operator=(const TBasicPortAudioIO&) = delete;
@@ -117,6 +119,12 @@ class TBasicPortAudioIO : public QObject {
 
   TPortaudioConfig PAConfig;
   uint8_t ActiveStereoInput = 0;  // read by nothing in the program
+  // The state a derived class's callback reads, handed in by that class.
+  // The stream starts inside this constructor, before a derived object is
+  // built, so the callback must not cast its user data (this object) down
+  // to the derived class; it reaches the derived state through this pointer
+  // to an already constructed part instead. Null for a plain stream object.
+  void* const CallbackState;
 
  protected:
   // For destructors: stops and closes an open stream, with the message of a

@@ -68,7 +68,8 @@ uint32_t BufferIndex(const int16_t* data, const int16_t* pos) {
 }  // namespace
 
 TDizidePortAudioIO::TDizidePortAudioIO(QObject* owner, PaStreamCallback* callback)
-    : TPlayerState(), TBasicPortAudioIO(owner, callback, kPlayerStreamType) {}
+    : TPlayerState(),
+      TBasicPortAudioIO(owner, callback, kPlayerStreamType, static_cast<TPlayerState*>(this)) {}
 
 TDizidePortAudioIO::~TDizidePortAudioIO() {
   // The callback reads AudioFile while playing: stop the stream before it goes.
@@ -150,40 +151,45 @@ int PlayerCallback(const void* input, void* output, unsigned long /*frameCount*/
                    const PaStreamCallbackTimeInfo* timeInfo, PaStreamCallbackFlags statusFlags,
                    void* userData) {
   // The stream starts inside the base constructor, so this may run before
-  // the player's own constructor; TPlayerState, the only player state used
-  // here, is a base built before TBasicPortAudioIO.
-  auto* player = static_cast<TDizidePortAudioIO*>(static_cast<TBasicPortAudioIO*>(userData));
+  // the player's own constructor: the player's part is reached through the
+  // state it handed to the base (a base of its own, built first), never by
+  // casting the stream object down.
+  auto* stream = static_cast<TBasicPortAudioIO*>(userData);
   const uint32_t streamTime = WholeSeconds(timeInfo);
-  if (player != nullptr) {
-    player->PAConfig.CpuLoad.store(Pa_GetStreamCpuLoad(player->PAConfig.Stream.load()),
+  if (stream != nullptr) {
+    stream->PAConfig.CpuLoad.store(Pa_GetStreamCpuLoad(stream->PAConfig.Stream.load()),
                                    std::memory_order_relaxed);
-    player->PAConfig.StreamTime.store(streamTime, std::memory_order_relaxed);
+    stream->PAConfig.StreamTime.store(streamTime, std::memory_order_relaxed);
   }
   if (statusFlags != 0) ReportStatusFlags(statusFlags, streamTime);
 
   // Sequentially consistent with the Playing load in the fill: a load that
   // sees CallbackBusy clear after Player_Stop knows no fill uses the block.
   if (!CallbackBusy.exchange(true)) {
-    if (player != nullptr) FillOutputBuffer(*player, input, output);
+    if (stream != nullptr && stream->CallbackState != nullptr) {
+      FillOutputBuffer(*static_cast<TPlayerState*>(stream->CallbackState), stream->PAConfig, input,
+                       output);
+    }
     LastOutputBuffer.Publish(static_cast<const int16_t*>(output));
     CallbackBusy.store(false, std::memory_order_release);
   }
   return paContinue;
 }
 
-void FillOutputBuffer(TDizidePortAudioIO& player, const void* input, void* output) {
+void FillOutputBuffer(TPlayerState& player, const TPortaudioConfig& config, const void* input,
+                      void* output) {
   TAudioFileInt16& audio = player.AudioFile->AudioData;
   // Sees a load or seek the GUI thread made before Player_Start.
   const bool playing = player.Playing.load();
   int16_t* pos = audio.PlayPos.load(std::memory_order_relaxed);
 
-  const void* source = player.PAConfig.SilenceBuffer.data();
+  const void* source = config.SilenceBuffer.data();
   if (playing && pos != nullptr) {
     source = pos;
   } else if (input != nullptr) {
     source = input;
   }
-  std::memcpy(output, source, static_cast<std::size_t>(player.PAConfig.FramesPerCallback) * 2 * sizeof(int16_t));
+  std::memcpy(output, source, static_cast<std::size_t>(config.FramesPerCallback) * 2 * sizeof(int16_t));
 
   if (!playing) return;
   int16_t* const data = audio.Data.get();

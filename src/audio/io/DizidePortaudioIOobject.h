@@ -94,8 +94,9 @@ int PlayerCallback(const void* input, void* output, unsigned long frameCount,
                    void* userData);
 
 // One buffer into output: the file's next buffer while playing, else the
-// input, else silence; advances, rewinds or ends the pass.
-void FillOutputBuffer(TDizidePortAudioIO& player, const void* input, void* output);
+// input, else the stream's silence; advances, rewinds or ends the pass.
+void FillOutputBuffer(TPlayerState& player, const TPortaudioConfig& config, const void* input,
+                      void* output);
 
 // True while a fill runs. Written by the audio thread.
 extern std::atomic<bool> CallbackBusy;

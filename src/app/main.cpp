@@ -124,10 +124,10 @@ TForm1::~TForm1() {
   ReleaseWindowHandle(FHandle);
   Application::RemoveOnIdleHandler(FIdleHandlerId);
   SetLogMsgReceiver({});
+  if (Form1 == this) Form1 = nullptr;
+  if (PlayerIO == FPlayer.get()) PlayerIO = nullptr;
   // The player stops its stream before the controls go.
   FPlayer.reset();
-  if (PlayerIO == FPlayer.get()) PlayerIO = nullptr;
-  if (Form1 == this) Form1 = nullptr;
 }
 
 void TForm1::CreateControls() {

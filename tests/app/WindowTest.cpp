@@ -104,6 +104,34 @@ TEST_F(WindowTest, ControlsSitAtTheirPlacesWithTheirCaptions) {
   EXPECT_EQ(window->StaticTextCpuLoad->frameShape(), QFrame::Box);
 }
 
+TEST_F(WindowTest, WithoutAStreamPlayTogglesButTheIdleRefreshShowsNothing) {
+  std::unique_ptr<TForm1> window = ShowWindow();
+  EXPECT_EQ(Application::MainFormHandle(), window->Handle());
+  ASSERT_FALSE(PlayerIO->PA_IsRunning());
+  window->ButtonPlayClick();
+  EXPECT_EQ(window->ButtonPlay->text(), "Stop");
+  EXPECT_FALSE(window->ButtonLoadFile->isEnabled());
+  RunEventLoop(std::chrono::milliseconds(100));
+  EXPECT_EQ(window->StaticTextCpuLoad->text(), "StaticTextCpuLoad");
+  EXPECT_EQ(window->StaticTextPATime->text(), "StaticTextPATime");
+  EXPECT_EQ(window->LabelBufferNr->text(), "Buffer");
+  window->ButtonPlayClick();
+  EXPECT_EQ(window->ButtonPlay->text(), "Play");
+  EXPECT_TRUE(window->ButtonLoadFile->isEnabled());
+
+  ShownMessages().clear();
+  window->ButtonSRconvClick();
+  ASSERT_EQ(ShownMessages().size(), 1u);
+  EXPECT_EQ(ShownMessages()[0].rfind("SampleRate.dll Version = ", 0), 0u) << ShownMessages()[0];
+
+  window->ButtonCloseClick();
+  EXPECT_FALSE(window->isVisible());
+  window.reset();
+  EXPECT_EQ(Application::MainFormHandle(), 0u);
+  EXPECT_EQ(PlayerIO, nullptr);
+  EXPECT_EQ(Form1, nullptr);
+}
+
 TEST_F(WindowTest, DebugWarningOnlyInADebugBuild) {
   ShownMessages().clear();
   std::unique_ptr<TForm1> window = ShowWindow();

@@ -12,7 +12,6 @@
 #include <QShowEvent>
 #include <algorithm>
 #include <cstdio>
-#include <vector>
 
 #include "audio/file/SoundFileInfo.h"
 #include "audio/io/LastOutputBuffer.h"
@@ -371,12 +370,12 @@ void TForm1::DrawWaveForm(const int16_t* samples) {
   if (samples != nullptr) {
     // (0, y0), (1, y0), (2, y1), ... (n, y[n-1]): each frame one pixel to
     // the right of its index, the first segment horizontal.
-    std::vector<QPoint> points(static_cast<std::size_t>(n) + 1);
-    points[0] = QPoint(0, WaveformRow(samples[0], h));
-    for (int i = 1; i <= n; ++i) points[i] = QPoint(i, WaveformRow(samples[2 * (i - 1)], h));
+    FWavePoints.resize(static_cast<std::size_t>(n) + 1);
+    FWavePoints[0] = QPoint(0, WaveformRow(samples[0], h));
+    for (int i = 1; i <= n; ++i) FWavePoints[i] = QPoint(i, WaveformRow(samples[2 * (i - 1)], h));
     QPainter painter(&FWaveImage);
     painter.setPen(QPen(QColor(kWaveColour), 1));
-    painter.drawPolyline(points.data(), static_cast<int>(points.size()));
+    painter.drawPolyline(FWavePoints.data(), static_cast<int>(FWavePoints.size()));
   }
   ImageWaveForm->setPixmap(QPixmap::fromImage(FWaveImage));
 }

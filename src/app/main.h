@@ -8,6 +8,7 @@
 #include <QImage>
 #include <QLabel>
 #include <QLineEdit>
+#include <QPoint>
 #include <QPlainTextEdit>
 #include <QPushButton>
 #include <QScrollBar>
@@ -17,6 +18,7 @@
 #include <memory>
 #include <optional>
 #include <string>
+#include <vector>
 
 #include "audio/io/DizidePortaudioIOobject.h"
 #include "audio/io/PortaudioAPIselector.h"
@@ -112,6 +114,7 @@ class TForm1 : public QWidget {
   bool FShown = false;                // FormShow runs on the first show only
   uint64_t FDrawnPublishCount = 0;    // LastOutputBuffer's count when the view was last drawn
   QImage FWaveImage;                  // the view's bitmap, redrawn whole on every DrawWaveForm
+  std::vector<QPoint> FWavePoints;    // the polyline, kept to draw without allocating
 };
 
 // The log file's name for date text: "/" and "\" become "-", so that the

@@ -4,12 +4,9 @@
 // finds no device here, so the player has no stream, but files load and
 // Play still toggles.
 #include <gtest/gtest.h>
-#include <unistd.h>
 
-#include <QCoreApplication>
 #include <QDate>
-#include <QDir>
-#include <QFile>
+#include <QFontInfo>
 #include <QLocale>
 #include <QPixmap>
 #include <filesystem>

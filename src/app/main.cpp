@@ -153,8 +153,11 @@ void TForm1::CreateControls() {
   LogfileMemo = Place(new QPlainTextEdit(this), 250, 40, 446, 241);
   LogfileMemo->setReadOnly(true);
   LogfileMemo->setFont(MemoFont());
+  // Long lines wrap, as in a memo with only a vertical scroll bar; a saved
+  // log still has one line per appended line.
   LogfileMemo->setVerticalScrollBarPolicy(Qt::ScrollBarAsNeeded);
-  LogfileMemo->setLineWrapMode(QPlainTextEdit::NoWrap);
+  LogfileMemo->setHorizontalScrollBarPolicy(Qt::ScrollBarAlwaysOff);
+  LogfileMemo->setLineWrapMode(QPlainTextEdit::WidgetWidth);
 
   ButtonSaveMemo = Place(MakeButton(this, "Save Memo Text", false), 530, 288, 166, 22);
   ImageWaveForm = Place(new QLabel(this), 8, 288, 512, 110);

@@ -414,6 +414,8 @@ TEST_F(SaveTest, SavedLogHoldsTheMemoLinesUnderTheDatedName) {
   MemoAppend(window->LogfileMemo, "first line");
   MemoAppend(window->LogfileMemo, "");
   MemoAppend(window->LogfileMemo, "LM_STATUSFLAGS\t- 04 paOutputUnderflow");
+  const std::string wide(300, 'w');  // wraps in the memo, one line in the file
+  MemoAppend(window->LogfileMemo, wide);
   // This test runs with LC_TIME=en_US.UTF-8, whose short date is M/d/yy.
   const std::string date = QLocale::system().toString(QDate::currentDate(), QLocale::ShortFormat).toStdString();
   ASSERT_NE(date.find('/'), std::string::npos) << "a short date with slashes (ctest sets LC_TIME): " << date;
@@ -421,10 +423,10 @@ TEST_F(SaveTest, SavedLogHoldsTheMemoLinesUnderTheDatedName) {
   ASSERT_EQ(name.find('/'), std::string::npos);
 
   window->ButtonSaveMemoClick();
-  EXPECT_EQ(ReadFile(name), "first line\n\nLM_STATUSFLAGS\t- 04 paOutputUnderflow\n");
+  EXPECT_EQ(ReadFile(name), "first line\n\nLM_STATUSFLAGS\t- 04 paOutputUnderflow\n" + wide + "\n");
   MemoAppend(window->LogfileMemo, "second save");
   window->ButtonSaveMemoClick();
-  EXPECT_EQ(ReadFile(name), "first line\n\nLM_STATUSFLAGS\t- 04 paOutputUnderflow\nsecond save\n");
+  EXPECT_EQ(ReadFile(name), "first line\n\nLM_STATUSFLAGS\t- 04 paOutputUnderflow\n" + wide + "\nsecond save\n");
   EXPECT_EQ(std::distance(std::filesystem::directory_iterator(FFolder.Path()),
                           std::filesystem::directory_iterator()),
             1)

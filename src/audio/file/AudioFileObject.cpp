@@ -22,6 +22,9 @@ namespace {
 constexpr uint32_t kRingBuffers = 1000;  // initial ring size, and its growth step
 constexpr uint32_t kStereo = 2;          // channels of the flat block
 constexpr int kSliceSamples = INT_MAX;   // libsamplerate's array routines take an int length
+// MP3 reads between two progress reports: 512 KiB of output, a few
+// milliseconds of decoding.
+constexpr uint32_t kMp3ReadsPerReport = 256;
 
 const char* const kOnlyWavMessage = "This program currently only supports WAV file format. Exit here.";
 const char* const kConversionExceptionMessage =
@@ -91,16 +94,17 @@ std::unique_ptr<int16_t[]> ToStereo(std::unique_ptr<int16_t[]> block, uint32_t c
 }
 
 // Converts the block from sourceRate to deviceRate and returns the new frame
-// count, or 0 or less when the conversion failed (its exception is shown).
+// count, or 0 or less when the conversion failed (its exception is shown) or
+// progress cancelled it.
 int64_t ConvertToDeviceRate(std::unique_ptr<int16_t[]>& block, uint32_t channels, int64_t frames, int32_t sourceRate,
-                            uint32_t deviceRate) {
+                            uint32_t deviceRate, TLoadProgress& progress) {
   std::unique_ptr<float[]> floats = ShortToFloat(block, channels, frames);
   int32_t converted = 0;
   try {
     if (frames > std::numeric_limits<int32_t>::max() || deviceRate > std::numeric_limits<int32_t>::max())
       throw std::length_error("frame count or rate above 2^31 - 1");
     converted = ConvertSampleRate_Float32(floats, sourceRate, static_cast<int32_t>(deviceRate), channels,
-                                          static_cast<int32_t>(frames), SRC_SINC_BEST_QUALITY);
+                                          static_cast<int32_t>(frames), SRC_SINC_BEST_QUALITY, &progress);
   } catch (const std::exception&) {
     ShowMessage(kConversionExceptionMessage);
     return -1;
@@ -144,10 +148,14 @@ bool HasWavExtension(const std::string& fileName) {
   return extension == ".wav";
 }
 
-void ReadMp3IntoRing(TAudioRingBufferST16& ring, mpg123_handle* handle) {
+// Decodes the whole stream into the ring; false when progress cancelled it
+// (the ring then holds part of the stream and the count of no load).
+bool ReadMp3IntoRing(TAudioRingBufferST16& ring, mpg123_handle* handle, TLoadProgress& progress) {
   ring.SetBufIndex(0);
   ring.SetLastValidBuf(0);
   const uint32_t size = ring.GetBufferSize();
+  const int64_t estimatedFrames = mpg123_length(handle);  // from the header or the file size; < 0 unknown
+  if (!progress.Start()) return false;
   // i is one more than the reads made so far; growing the ring just before
   // i reaches its count keeps a buffer ready for every read.
   for (uint32_t i = 1; ring.GetNumBuffers() > i;) {
@@ -159,14 +167,17 @@ void ReadMp3IntoRing(TAudioRingBufferST16& ring, mpg123_handle* handle) {
       std::memset(buffer + std::min<size_t>(done, size), 0, size - std::min<size_t>(done, size));
       ring.SetLastValidBuf(i);
       ring.SetBufIndex(0);
-      return;
+      return progress.Finish();
     }
+    if (i % kMp3ReadsPerReport == 0 && !progress.Report(int64_t{i} * kFramesPerBuffer, estimatedFrames)) return false;
     ++i;
     if (i == ring.GetNumBuffers()) ring.AddBuffers(kRingBuffers);
   }
+  return true;
 }
 
-int DecodeMp3(TSimpleAudioFile& file, mpg123_handle* handle, const std::string& fileName, uint32_t deviceSampleRate) {
+int DecodeMp3(TSimpleAudioFile& file, mpg123_handle* handle, const std::string& fileName, uint32_t deviceSampleRate,
+              const TLoadProgressSink& progress) {
   int r = mpg123_open(handle, NativeFileName(fileName).c_str());
   if (r != MPG123_OK) {
     ShowMessage("TSimpleAudioFile:  mpg123_open failed\r\n\r\n" + fileName + "\r\n" + "\r\n" + "MPEG Error " +
@@ -186,7 +197,8 @@ int DecodeMp3(TSimpleAudioFile& file, mpg123_handle* handle, const std::string& 
 
   mpg123_format_none(handle);
   mpg123_format(handle, rate, channels, encoding);
-  ReadMp3IntoRing(file.RingBuffer, handle);
+  TLoadProgress decoding(progress, kDecodingMp3Stage);
+  if (!ReadMp3IntoRing(file.RingBuffer, handle, decoding)) return kLoadCancelled;
   file.FileName = fileName;
   file.SoundInfo.format = kMp3FormatCode;
   file.SoundInfo.seekable = 0;
@@ -199,11 +211,14 @@ int DecodeMp3(TSimpleAudioFile& file, mpg123_handle* handle, const std::string& 
 
 TSimpleAudioFile::TSimpleAudioFile() : RingBuffer(kRingBuffers, kBufferBytes) {}
 
-int32_t TSimpleAudioFile::LoadFile(const std::string& fileName, uint32_t deviceSampleRate) {
-  return HasWavExtension(fileName) ? LoadWavFile(fileName, deviceSampleRate) : LoadMp3File(fileName, deviceSampleRate);
+int32_t TSimpleAudioFile::LoadFile(const std::string& fileName, uint32_t deviceSampleRate,
+                                   const TLoadProgressSink& progress) {
+  return HasWavExtension(fileName) ? LoadWavFile(fileName, deviceSampleRate, progress)
+                                   : LoadMp3File(fileName, deviceSampleRate, progress);
 }
 
-int32_t TSimpleAudioFile::LoadWavFile(const std::string& fileName, uint32_t deviceSampleRate) {
+int32_t TSimpleAudioFile::LoadWavFile(const std::string& fileName, uint32_t deviceSampleRate,
+                                      const TLoadProgressSink& progress) {
   RingBuffer.SetBufIndex(0);
   RingBuffer.SetLastValidBuf(0);
   FileLoadTime = GetTickCount64();
@@ -217,10 +232,11 @@ int32_t TSimpleAudioFile::LoadWavFile(const std::string& fileName, uint32_t devi
   FileSampleRate = SoundInfo.samplerate;
   AudioData.FormatCode = SoundInfo.format;
   const auto channels = static_cast<uint32_t>(SoundInfo.channels);
+  TLoadProgress conversion(progress, ConvertingStage(FileSampleRate, static_cast<int32_t>(deviceSampleRate)));
   try {
     if (static_cast<int64_t>(FileSampleRate) != deviceSampleRate)
-      frames = ConvertToDeviceRate(block, channels, frames, FileSampleRate, deviceSampleRate);
-    if (frames <= 0) return -1;
+      frames = ConvertToDeviceRate(block, channels, frames, FileSampleRate, deviceSampleRate, conversion);
+    if (frames <= 0) return conversion.Cancelled() ? kLoadCancelled : -1;
     if (frames < kFramesPerBuffer) {
       ShowTooShort(fileName);
       return -1;
@@ -238,7 +254,8 @@ int32_t TSimpleAudioFile::LoadWavFile(const std::string& fileName, uint32_t devi
   return 0;
 }
 
-int32_t TSimpleAudioFile::LoadMp3File(const std::string& fileName, uint32_t deviceSampleRate) {
+int32_t TSimpleAudioFile::LoadMp3File(const std::string& fileName, uint32_t deviceSampleRate,
+                                      const TLoadProgressSink& progress) {
   FileLoadTime = GetTickCount64();
   int r = mpg123_init();
   if (r != MPG123_OK) return r;
@@ -248,7 +265,7 @@ int32_t TSimpleAudioFile::LoadMp3File(const std::string& fileName, uint32_t devi
     ShowMessage("no handle");
   } else {
     try {
-      r = DecodeMp3(*this, handle, fileName, deviceSampleRate);
+      r = DecodeMp3(*this, handle, fileName, deviceSampleRate, progress);
     } catch (const std::exception&) {  // the ring could not grow
       outOfMemory = true;
     }
@@ -256,13 +273,15 @@ int32_t TSimpleAudioFile::LoadMp3File(const std::string& fileName, uint32_t devi
     mpg123_delete(handle);
   }
   mpg123_exit();
-  if (outOfMemory) {
+  if (outOfMemory || r == kLoadCancelled) {
     // The ring holds only part of the file: nothing of it may play.
     RingBuffer.SetBufIndex(0);
     RingBuffer.SetLastValidBuf(0);
     ReleaseData(AudioData);
-    ShowNoMemory(fileName);
-    r = -1;
+    if (outOfMemory) {
+      ShowNoMemory(fileName);
+      r = -1;
+    }
   } else if (!CopyRingBufferToFileBuffer() && r == MPG123_OK) {
     r = -1;
   }

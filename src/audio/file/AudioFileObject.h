@@ -14,12 +14,16 @@
 #include <string>
 
 #include "audio/buffer/AudioRingBuffer.h"
+#include "audio/file/LoadProgress.h"
 
 namespace dizide {
 
 constexpr uint32_t kFramesPerBuffer = 512;  // frames of one played buffer
 constexpr uint32_t kBufferBytes = 2048;     // 512 stereo frames of 16-bit samples
 constexpr int32_t kMp3FormatCode = 0x990099;  // our own SF_INFO.format for an MP3
+// The result of a load whose progress sink cancelled it: nothing of it plays
+// (Data and PlayPos null), and no message is shown.
+constexpr int32_t kLoadCancelled = -4;
 
 // The decoded block that playback reads.
 struct TAudioFileInt16 {
@@ -44,14 +48,19 @@ class TSimpleAudioFile {
   TSimpleAudioFile& operator=(const TSimpleAudioFile&) = delete;
 
   // ".wav" in any letter case goes to LoadWavFile, every other name to
-  // LoadMp3File. 0 is success.
-  int32_t LoadFile(const std::string& fileName, uint32_t deviceSampleRate);
-  // 0, or -1 on any failure (Data and PlayPos null then).
-  int32_t LoadWavFile(const std::string& fileName, uint32_t deviceSampleRate);
+  // LoadMp3File. 0 is success. Each returns only when the load is done;
+  // progress hears the rate conversion or the MP3 decoding between chunks
+  // and may cancel it (kLoadCancelled).
+  int32_t LoadFile(const std::string& fileName, uint32_t deviceSampleRate, const TLoadProgressSink& progress = {});
+  // 0, or -1 on any failure (Data and PlayPos null then), kLoadCancelled.
+  int32_t LoadWavFile(const std::string& fileName, uint32_t deviceSampleRate,
+                      const TLoadProgressSink& progress = {});
   // 0; a libmpg123 code from init, handle, open or format query; -1 for an
   // output encoding other than signed 16-bit, or when memory runs out; -2 for
-  // a rate other than deviceSampleRate; -3 for a file that is not stereo.
-  int32_t LoadMp3File(const std::string& fileName, uint32_t deviceSampleRate);
+  // a rate other than deviceSampleRate; -3 for a file that is not stereo;
+  // kLoadCancelled.
+  int32_t LoadMp3File(const std::string& fileName, uint32_t deviceSampleRate,
+                      const TLoadProgressSink& progress = {});
   // Builds Data from the ring's first LastValidBuf buffers. False when
   // memory ran out (message shown, Data null, the ring's count 0) or there
   // was nothing to copy (diagnostic shown, Data unchanged).

@@ -3,8 +3,10 @@
 
 #include <samplerate.h>
 
+#include <algorithm>
 #include <cmath>
 #include <limits>
+#include <optional>
 #include <stdexcept>
 
 #include "platform/TextCodec.h"
@@ -23,10 +25,37 @@ int32_t OutputFrameCount(int32_t inputFrames, double ratio) {
   return static_cast<int32_t>(frames);
 }
 
+using TConverter = std::unique_ptr<SRC_STATE, decltype(&src_delete)>;
+
+// Runs the converter over all of in, chunk by chunk, into out (room for
+// outputFrames). Like src_simple it stops at the end of the input or when out
+// is full. The frames generated; nothing on a converter error or a cancel.
+std::optional<long> ConvertInChunks(SRC_STATE* converter, const float* in, long inputFrames, float* out,
+                                    long outputFrames, double ratio, uint32_t channels, TLoadProgress& progress) {
+  SRC_DATA data{};
+  data.src_ratio = ratio;
+  long used = 0;
+  long generated = 0;
+  for (;;) {
+    const long chunk = std::min<long>(kConversionChunkFrames, inputFrames - used);
+    data.data_in = in + used * channels;
+    data.input_frames = chunk;
+    data.data_out = out + generated * channels;
+    data.output_frames = outputFrames - generated;
+    data.end_of_input = used + chunk == inputFrames ? 1 : 0;
+    if (src_process(converter, &data) != 0) return std::nullopt;
+    used += data.input_frames_used;
+    generated += data.output_frames_gen;
+    if (data.end_of_input != 0 || generated == outputFrames) return generated;
+    if (!progress.Report(used, inputFrames)) return std::nullopt;
+  }
+}
+
 }  // namespace
 
 int32_t ConvertSampleRate_Float32(std::unique_ptr<float[]>& block, int32_t sourceRate, int32_t destRate,
-                                  uint32_t channels, int32_t inputFrames, uint32_t converterType) {
+                                  uint32_t channels, int32_t inputFrames, uint32_t converterType,
+                                  TLoadProgress* progress) {
   if (sourceRate < kMinSourceRateHz || sourceRate > kMaxSourceRateHz) return -1;
   const double ratio = static_cast<double>(destRate) / sourceRate;
   const int32_t outputFrames = OutputFrameCount(inputFrames, ratio);
@@ -35,16 +64,19 @@ int32_t ConvertSampleRate_Float32(std::unique_ptr<float[]>& block, int32_t sourc
     throw std::length_error("output block above the address space");
   auto output = std::make_unique_for_overwrite<float[]>(outputSamples);
 
-  SRC_DATA data{};
-  data.data_in = block.get();
-  data.data_out = output.get();
-  data.input_frames = inputFrames;
-  data.output_frames = outputFrames;
-  data.src_ratio = ratio;
   if (!IsValidRatio(ratio)) return 0;
-  if (src_simple(&data, static_cast<int>(converterType), static_cast<int>(channels)) != 0) return 0;
+  int error = 0;
+  const TConverter converter(src_new(static_cast<int>(converterType), static_cast<int>(channels), &error),
+                             &src_delete);
+  if (converter == nullptr) return 0;
+  TLoadProgress unreported({}, {});
+  TLoadProgress& reported = progress != nullptr ? *progress : unreported;
+  if (!reported.Start()) return 0;
+  const std::optional<long> generated =
+      ConvertInChunks(converter.get(), block.get(), inputFrames, output.get(), outputFrames, ratio, channels, reported);
+  if (!generated || !reported.Finish()) return 0;
   block = std::move(output);
-  return static_cast<int32_t>(data.output_frames_gen);
+  return static_cast<int32_t>(*generated);
 }
 
 bool IsValidRatio(double ratio) { return src_is_valid_ratio(ratio) != 0; }

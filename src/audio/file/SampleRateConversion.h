@@ -8,17 +8,28 @@
 #include <memory>
 #include <string>
 
+#include "audio/file/LoadProgress.h"
+
 namespace dizide {
 
+// Input frames of one conversion chunk: about 10 ms of work at the best
+// quality, so that a progress dialog keeps its window responsive.
+inline constexpr int32_t kConversionChunkFrames = 8192;
+
 // Converts inputFrames frames of channels interleaved floats in block from
-// sourceRate to destRate (Hz) in one src_simple call. On success block is
-// replaced by the converted samples and the frames generated are returned.
-// Returns -1 for a source rate outside 11025..192000 Hz, and 0 when the ratio
-// is refused or the converter fails; block is untouched then. Throws
-// std::length_error when the output size does not fit and std::bad_alloc
-// when it cannot be allocated.
+// sourceRate to destRate (Hz). One converter state runs over the whole block
+// in chunks of kConversionChunkFrames, the last one marked as the end of the
+// input: the samples and the count are exactly those of one src_simple call.
+// On success block is replaced by the converted samples and the frames
+// generated are returned. Returns -1 for a source rate outside
+// 11025..192000 Hz, and 0 when the ratio is refused, the converter fails or
+// progress was cancelled; block is untouched then. progress (may be null)
+// hears 0 % before the first chunk, the share of input done after each
+// chunk and 100 % at the end. Throws std::length_error when the output size
+// does not fit and std::bad_alloc when it cannot be allocated.
 int32_t ConvertSampleRate_Float32(std::unique_ptr<float[]>& block, int32_t sourceRate, int32_t destRate,
-                                  uint32_t channels, int32_t inputFrames, uint32_t converterType);
+                                  uint32_t channels, int32_t inputFrames, uint32_t converterType,
+                                  TLoadProgress* progress = nullptr);
 
 bool IsValidRatio(double ratio);
 

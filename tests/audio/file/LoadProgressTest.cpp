@@ -1,0 +1,166 @@
+// SPDX-License-Identifier: MIT
+// The progress that the file object's loads report, and a load cancelled
+// through it: nothing of the cancelled file stays playable, no message is
+// shown, and the next load works.
+#include <gtest/gtest.h>
+#include <mpg123.h>
+
+#include <algorithm>
+#include <chrono>
+#include <cstring>
+#include <string>
+#include <thread>
+#include <vector>
+
+#include "audio/file/AudioFileObject.h"
+#include "platform/MessageBox.h"
+#include "support/TempDir.h"
+#include "support/fixtures/AudioFixtures.h"
+
+namespace dizide {
+namespace {
+
+using test::TMp3Spec;
+using test::TWavSpec;
+
+constexpr uint32_t kDeviceRate = 44100;  // Hz
+constexpr int kCancelPercent = 50;
+
+// Every report of a load; cancels at the first report of CancelAt % or more.
+struct TRecorder {
+  std::vector<std::string> Stages;
+  std::vector<int> Percents;
+  int CancelAt = 101;
+
+  TLoadProgressSink Sink() {
+    return [this](const std::string& stage, int percent) {
+      Stages.push_back(stage);
+      Percents.push_back(percent);
+      return percent < CancelAt;
+    };
+  }
+};
+
+// The block of a load as bytes, for comparing two loads.
+std::vector<uint8_t> Bytes(const TAudioFileInt16& audio) {
+  const auto* data = reinterpret_cast<const uint8_t*>(audio.Data.get());
+  return {data, data + audio.DataBytes};
+}
+
+class LoadProgressTest : public testing::Test {
+ protected:
+  void SetUp() override {
+    Previous = SetMessageSink([this](const std::string& text) { Messages.push_back(text); });
+    test::WriteWav(Converted, {.SampleRate = 48000, .Frames = 48000 * 2,
+                               .Generator = [](int64_t f, int c) { return test::SineSample(f, c, 48000); }});
+    test::WriteMp3(Mp3, {.SampleRate = 44100, .Channels = 2, .Seconds = 8.0});
+    test::WriteWav(Plain, {.SampleRate = 44100, .Frames = 512 * 20});
+  }
+  void TearDown() override { SetMessageSink(Previous); }
+
+  test::TTempDir Dir;
+  const std::string Converted = Dir.File("converted.wav");  // 2 s at 48000 Hz: converted
+  const std::string Mp3 = Dir.File("long.mp3");             // 8 s: several reports apart
+  const std::string Plain = Dir.File("plain.wav");          // at the device rate
+  std::vector<std::string> Messages;
+  MessageSink Previous;
+};
+
+struct TStageCase {
+  const char* Name;
+  bool IsMp3;
+  const char* Stage;
+};
+
+class LoadProgressStage : public LoadProgressTest, public testing::WithParamInterface<TStageCase> {
+ protected:
+  const std::string& File() const { return GetParam().IsMp3 ? Mp3 : Converted; }
+};
+
+TEST_P(LoadProgressStage, RunsFromZeroTo100WithoutFallingAndLoadsWhatALoadWithoutProgressLoads) {
+  TSimpleAudioFile quiet;
+  ASSERT_EQ(quiet.LoadFile(File(), kDeviceRate), 0);
+  TRecorder recorder;
+  TSimpleAudioFile file;
+
+  ASSERT_EQ(file.LoadFile(File(), kDeviceRate, recorder.Sink()), 0);
+
+  ASSERT_GE(recorder.Percents.size(), 4u) << "0 %, reports between chunks, 100 %";
+  EXPECT_EQ(recorder.Percents.front(), 0);
+  EXPECT_EQ(recorder.Percents.back(), 100);
+  EXPECT_TRUE(std::is_sorted(recorder.Percents.begin(), recorder.Percents.end()));
+  EXPECT_TRUE(std::any_of(recorder.Percents.begin(), recorder.Percents.end(),
+                          [](int p) { return p > 0 && p < 100; }));
+  EXPECT_TRUE(std::all_of(recorder.Stages.begin(), recorder.Stages.end(),
+                          [](const std::string& s) { return s == GetParam().Stage; }));
+  EXPECT_EQ(file.AudioData.LastBuffer, quiet.AudioData.LastBuffer);
+  EXPECT_EQ(Bytes(file.AudioData), Bytes(quiet.AudioData));
+  EXPECT_TRUE(Messages.empty());
+}
+
+TEST_P(LoadProgressStage, CancelAtHalfLeavesNothingToPlayShowsNothingAndTheNextLoadWorks) {
+  TSimpleAudioFile file;
+  ASSERT_EQ(file.LoadFile(Mp3, kDeviceRate), 0) << "an earlier load, whose block must not come back";
+  TRecorder recorder;
+  recorder.CancelAt = kCancelPercent;
+
+  EXPECT_EQ(file.LoadFile(File(), kDeviceRate, recorder.Sink()), kLoadCancelled);
+
+  EXPECT_GE(recorder.Percents.back(), kCancelPercent);
+  EXPECT_LT(recorder.Percents.back(), 100);
+  EXPECT_EQ(file.AudioData.Data, nullptr);
+  EXPECT_EQ(file.AudioData.PlayPos.load(), nullptr);
+  EXPECT_EQ(file.RingBuffer.GetLastValidBuf(), 0u) << "no count of a partial decode is left";
+  EXPECT_EQ(file.FileName, Mp3);
+  EXPECT_TRUE(Messages.empty());
+
+  ASSERT_EQ(file.LoadFile(Plain, kDeviceRate), 0);
+  EXPECT_EQ(file.AudioData.LastBuffer, 19);
+  const std::vector<int16_t> expected = test::ExpectedSamples({.SampleRate = 44100, .Frames = 512 * 20});
+  EXPECT_EQ(std::memcmp(file.AudioData.Data.get(), expected.data(), expected.size() * sizeof(int16_t)), 0);
+}
+
+INSTANTIATE_TEST_SUITE_P(Loads, LoadProgressStage,
+                         testing::Values(TStageCase{"wav_converted", false, "Converting 48000 Hz to 44100 Hz"},
+                                         TStageCase{"mp3_decoded", true, "Decoding MP3"}),
+                         [](const auto& info) { return std::string(info.param.Name); });
+
+TEST_F(LoadProgressTest, ARejectedMp3AfterACancelledOneRebuildsNothing) {
+  TSimpleAudioFile file;
+  ASSERT_EQ(file.LoadFile(Mp3, kDeviceRate), 0);
+  TRecorder recorder;
+  recorder.CancelAt = kCancelPercent;
+  ASSERT_EQ(file.LoadFile(Mp3, kDeviceRate, recorder.Sink()), kLoadCancelled);
+  const std::string at48k = Dir.File("48k.mp3");
+  test::WriteMp3(at48k, {.SampleRate = 48000, .Channels = 2, .Seconds = 1.0});
+
+  EXPECT_EQ(file.LoadFile(at48k, kDeviceRate), -2);
+
+  EXPECT_EQ(file.AudioData.Data, nullptr) << "the half-decoded ring never becomes a block";
+  ASSERT_EQ(Messages.size(), 1u);
+  EXPECT_EQ(Messages[0].rfind("CopyRingBufferToFileBuffer()\r", 0), 0u);
+}
+
+TEST_F(LoadProgressTest, AWavAtTheDeviceRateReportsNothing) {
+  TRecorder recorder;
+  TSimpleAudioFile file;
+  ASSERT_EQ(file.LoadFile(Plain, kDeviceRate, recorder.Sink()), 0);
+  EXPECT_TRUE(recorder.Percents.empty());
+}
+
+// The load time counts from the start of the load to its end, so it holds
+// whatever the progress receiver (the dialog) spends.
+TEST_F(LoadProgressTest, TheLoadTimeIncludesTheTimeSpentInTheProgressReports) {
+  constexpr auto kPause = std::chrono::milliseconds(40);
+  TSimpleAudioFile file;
+  ASSERT_EQ(file.LoadFile(Converted, kDeviceRate,
+                          [&](const std::string&, int percent) {
+                            if (percent == 0) std::this_thread::sleep_for(kPause);
+                            return true;
+                          }),
+            0);
+  EXPECT_GE(file.FileLoadTime, static_cast<uint64_t>(kPause.count()));
+}
+
+}  // namespace
+}  // namespace dizide

@@ -123,9 +123,9 @@ uint32_t TDizidePortAudioIO::Player_LastBuffer() const {
   return static_cast<uint32_t>(AudioFile->AudioData.LastBuffer);
 }
 
-int32_t TDizidePortAudioIO::Player_LoadFile(const std::string& fileName) {
+int32_t TDizidePortAudioIO::Player_LoadFile(const std::string& fileName, const TLoadProgressSink& progress) {
   WaitForRunningFill();
-  return AudioFile->LoadFile(fileName, PA_SampleRate());
+  return AudioFile->LoadFile(fileName, PA_SampleRate(), progress);
 }
 
 uint64_t TDizidePortAudioIO::Player_FileLoadTime() const { return AudioFile->FileLoadTime; }

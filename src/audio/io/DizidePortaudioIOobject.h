@@ -71,7 +71,8 @@ class TDizidePortAudioIO : public TPlayerState, public TBasicPortAudioIO {
   const int16_t* Player_CurrentBuffer() const;
   uint32_t Player_LastBuffer() const;
   // Loads at PA_SampleRate; 0 means loaded. Only while not playing.
-  int32_t Player_LoadFile(const std::string& fileName);
+  // progress hears the load between its chunks and may cancel it.
+  int32_t Player_LoadFile(const std::string& fileName, const TLoadProgressSink& progress = {});
   uint64_t Player_FileLoadTime() const;    // milliseconds
   uint32_t Player_FileSampleRate() const;  // Hz, before any conversion
   uint32_t Player_FramesPerBuffer() const;

@@ -3,7 +3,7 @@
 // messages and queued calls, idle handlers.
 #include <gtest/gtest.h>
 
-#include <QApplication>
+#include <QCoreApplication>
 #include <QDate>
 #include <QTimer>
 #include <thread>
@@ -143,11 +143,3 @@ TEST(Application, LocaleShortDateHasTheDateOnly) {
 
 }  // namespace
 }  // namespace dizide
-
-int main(int argc, char** argv) {
-  qputenv("QT_QPA_PLATFORM", "offscreen");
-  QApplication app(argc, argv);
-  dizide::Application::Initialize();
-  ::testing::InitGoogleTest(&argc, argv);
-  return RUN_ALL_TESTS();
-}

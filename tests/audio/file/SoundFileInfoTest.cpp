@@ -4,7 +4,6 @@
 #include <gtest/gtest.h>
 #include <sndfile.h>
 
-#include <QApplication>
 #include <QPlainTextEdit>
 #include <string>
 #include <vector>
@@ -161,10 +160,3 @@ TEST(SoundFileInfo, NamesOfFilesWrittenByLibsndfile) {
 
 }  // namespace
 }  // namespace dizide
-
-int main(int argc, char** argv) {
-  qputenv("QT_QPA_PLATFORM", "offscreen");
-  QApplication app(argc, argv);
-  ::testing::InitGoogleTest(&argc, argv);
-  return RUN_ALL_TESTS();
-}

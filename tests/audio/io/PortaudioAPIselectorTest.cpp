@@ -441,11 +441,3 @@ TEST_F(PortaudioAPIselectorTest, PaintsBothModes) {
 
 }  // namespace
 }  // namespace dizide
-
-int main(int argc, char** argv) {
-  qputenv("QT_QPA_PLATFORM", "offscreen");
-  QApplication app(argc, argv);
-  dizide::Application::Initialize();
-  ::testing::InitGoogleTest(&argc, argv);
-  return RUN_ALL_TESTS();
-}

@@ -78,26 +78,25 @@ int32_t TBasicPortAudioIO::PA_SelectHostAPI(int32_t hostApi) {
   if (PAConfig.HostAPIDeviceCount < 1) return -1;
 
   PAConfig.InputDevice = -1;
-  for (int32_t i = 0; i < PAConfig.HostAPIDeviceCount; ++i) {
-    const int32_t device = PA_GetDeviceIndex(hostApi, i);
-    const int32_t channels = PA_GetDeviceMaxInputChannels(device);
-    if (channels > 0) {
-      PAConfig.InputDevice = device;
-      PAConfig.DeviceNumInputChannels = channels;
-      break;
-    }
-  }
+  FindFirstDevice(hostApi, &TBasicPortAudioIO::PA_GetDeviceMaxInputChannels, PAConfig.InputDevice,
+                  PAConfig.DeviceNumInputChannels);
   // OutputDevice keeps its earlier value when no device has outputs.
+  FindFirstDevice(hostApi, &TBasicPortAudioIO::PA_GetDeviceMaxOutputChannels, PAConfig.OutputDevice,
+                  PAConfig.DeviceNumOutputChannels);
+  return 0;
+}
+
+void TBasicPortAudioIO::FindFirstDevice(int32_t hostApi, ChannelCountOf channelsOf, int32_t& device,
+                                        int32_t& channels) const {
   for (int32_t i = 0; i < PAConfig.HostAPIDeviceCount; ++i) {
-    const int32_t device = PA_GetDeviceIndex(hostApi, i);
-    const int32_t channels = PA_GetDeviceMaxOutputChannels(device);
-    if (channels > 0) {
-      PAConfig.OutputDevice = device;
-      PAConfig.DeviceNumOutputChannels = channels;
-      break;
+    const int32_t candidate = PA_GetDeviceIndex(hostApi, i);
+    const int32_t count = (this->*channelsOf)(candidate);
+    if (count > 0) {
+      device = candidate;
+      channels = count;
+      return;
     }
   }
-  return 0;
 }
 
 int32_t TBasicPortAudioIO::PA_SetStreamDefaults(int32_t sampleRate) {

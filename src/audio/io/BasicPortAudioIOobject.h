@@ -133,6 +133,11 @@ class TBasicPortAudioIO : public QObject {
   void StopStreamBeforeDestruction();
 
  private:
+  using ChannelCountOf = int32_t (TBasicPortAudioIO::*)(int32_t device) const;
+  // The first device of hostApi, in PortAudio's order, with channels by
+  // channelsOf, into device and channels; both unchanged when none has any.
+  void FindFirstDevice(int32_t hostApi, ChannelCountOf channelsOf, int32_t& device,
+                       int32_t& channels) const;
   int32_t CheckFormat(const PaStreamParameters* input, double sampleRate) const;
 };
 

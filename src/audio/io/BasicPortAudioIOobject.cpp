@@ -25,7 +25,23 @@ std::string ErrorTextOf(PaError code) {
 }
 
 std::string TwoDigits(uint32_t value) {
-  return (value < 10 ? "0" : "") + std::to_string(value);
+  std::string text = std::to_string(value);
+  if (value < 10) text.insert(text.begin(), '0');
+  return text;
+}
+
+// Streams that PortAudio holds open and that can never be closed (see
+// LostWithItsJackServer); while there is one, Pa_Terminate would hang in
+// closing it, so PortAudio stays initialised until the process ends. GUI
+// thread only.
+int gUnclosableStreams = 0;
+
+// A started JACK stream that is no longer active has lost its server: the
+// server died or threw the client out. PortAudio's JACK host API then waits
+// ten minutes in Pa_StopStream, Pa_AbortStream and Pa_CloseStream alike, for
+// a process thread of the server that never comes.
+bool LostWithItsJackServer(PaStream* stream) {
+  return Pa_GetStreamHostApiType(stream) == paJACK && Pa_IsStreamActive(stream) == 0;
 }
 
 }  // namespace
@@ -46,6 +62,7 @@ TBasicPortAudioIO::TBasicPortAudioIO(QObject* owner, PaStreamCallback* callback,
 
 TBasicPortAudioIO::~TBasicPortAudioIO() {
   StopStreamBeforeDestruction();
+  if (gUnclosableStreams > 0) return;
   if (Pa_Terminate() != paNoError) ShowMessage("Error while Pa_Terminate()");
 }
 
@@ -167,8 +184,17 @@ int32_t TBasicPortAudioIO::PA_open_and_start_Stream() {
 }
 
 int32_t TBasicPortAudioIO::PA_stop_and_close_Stream() {
+  const bool wasRunning = PAConfig.IsRunning;
   PAConfig.IsRunning = false;
   PaStream* stream = PAConfig.Stream.load();
+  if (wasRunning && LostWithItsJackServer(stream)) {
+    // Reported as the stop's failure, and left to PortAudio unclosed: the
+    // program stays responsive and may open a stream on another host API.
+    ShowMessage("Pa_StopStream - Error message:\t" + ErrorTextOf(paDeviceUnavailable));
+    ++gUnclosableStreams;
+    PAConfig.Stream.store(nullptr);
+    return paDeviceUnavailable;
+  }
   int32_t r = Pa_StopStream(stream);
   if (r != 0) ShowMessage("Pa_StopStream - Error message:\t" + ErrorTextOf(r));
   r = Pa_CloseStream(stream);

@@ -6,9 +6,10 @@
 # time. Each figure is a share of one core over the same 20 s; the program's
 # is also given as a ratio to each reference. Then the program's share while
 # it stands stopped (the stream runs on, passing silence).
+# Usage: bench_program.sh [BUILD_DIR]  (default: the repository's build/)
 set -euo pipefail
 ROOT="$(cd "$(dirname "${BASH_SOURCE[0]}")/.." && pwd)"
-BUILD="$ROOT/build"
+BUILD="${1:-$ROOT/build}"
 PROGRAM="$BUILD/dizide"
 DEMO="$BUILD/Demo.wav"
 WINDOW_TITLE="Dizide  V0.14 - test of TAudioLevelMeterGUI"

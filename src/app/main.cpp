@@ -7,7 +7,6 @@
 #include <QFileDialog>
 #include <QFont>
 #include <QPainter>
-#include <QPixmap>
 #include <QSaveFile>
 #include <QShowEvent>
 #include <algorithm>
@@ -160,9 +159,8 @@ void TForm1::CreateControls() {
   LogfileMemo->setLineWrapMode(QPlainTextEdit::WidgetWidth);
 
   ButtonSaveMemo = Place(MakeButton(this, "Save Memo Text", false), 530, 288, 166, 22);
-  ImageWaveForm = Place(new QLabel(this), 8, 288, 512, 110);
-  ImageWaveForm->setAlignment(Qt::AlignLeft | Qt::AlignTop);
-  ScrollBar1 = Place(new QScrollBar(Qt::Horizontal, this), 8, 404, 512, 17);
+  ImageWaveForm = Place(new TWaveformView(this), 8, 288, 512, 110);
+  ScrollBar1 = Place(new TBufferScrollBar(this), 8, 404, 512, 17);
   ScrollBar1->setRange(0, 100);
   ScrollBar1->setSingleStep(1);
   ScrollBar1->setPageStep(1);
@@ -366,21 +364,19 @@ void TForm1::AppIdle(bool& done) {
 void TForm1::DrawWaveForm(const int16_t* samples) {
   const int n = static_cast<int>(PlayerIO->Player_FramesPerBuffer());
   const int h = ImageWaveForm->height() - 1;
-  if (FWaveImage.width() != n || FWaveImage.height() != h) {
-    FWaveImage = QImage(n, h, QImage::Format_RGB32);
-  }
-  FWaveImage.fill(Qt::black);
+  QImage& bitmap = ImageWaveForm->Bitmap(n, h);
+  bitmap.fill(Qt::black);
   if (samples != nullptr) {
     // (0, y0), (1, y0), (2, y1), ... (n, y[n-1]): each frame one pixel to
     // the right of its index, the first segment horizontal.
     FWavePoints.resize(static_cast<std::size_t>(n) + 1);
     FWavePoints[0] = QPoint(0, WaveformRow(samples[0], h));
     for (int i = 1; i <= n; ++i) FWavePoints[i] = QPoint(i, WaveformRow(samples[2 * (i - 1)], h));
-    QPainter painter(&FWaveImage);
+    QPainter painter(&bitmap);
     painter.setPen(QPen(QColor(kWaveColour), 1));
     painter.drawPolyline(FWavePoints.data(), static_cast<int>(FWavePoints.size()));
   }
-  ImageWaveForm->setPixmap(QPixmap::fromImage(FWaveImage));
+  ImageWaveForm->Changed();
 }
 
 void TForm1::ScrollBar1Change() {

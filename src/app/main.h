@@ -5,13 +5,11 @@
 #pragma once
 
 #include <QCheckBox>
-#include <QImage>
 #include <QLabel>
 #include <QLineEdit>
 #include <QPoint>
 #include <QPlainTextEdit>
 #include <QPushButton>
-#include <QScrollBar>
 #include <QWidget>
 #include <cstdint>
 #include <functional>
@@ -20,6 +18,7 @@
 #include <string>
 #include <vector>
 
+#include "app/WaveformView.h"
 #include "audio/io/DizidePortaudioIOobject.h"
 #include "audio/io/PortaudioAPIselector.h"
 #include "meter/AudioLevelMeterWithDSP.h"
@@ -60,8 +59,8 @@ class TForm1 : public QWidget {
   QCheckBox* CheckBoxRepeat;
   QPlainTextEdit* LogfileMemo;
   QPushButton* ButtonSaveMemo;
-  QLabel* ImageWaveForm;
-  QScrollBar* ScrollBar1;
+  TWaveformView* ImageWaveForm;
+  TBufferScrollBar* ScrollBar1;
   QLabel* LabelBuffer;
   QLabel* LabelBufferNr;
   QPushButton* ButtonSRconv;
@@ -113,7 +112,6 @@ class TForm1 : public QWidget {
   int FIdleHandlerId = 0;
   bool FShown = false;                // FormShow runs on the first show only
   uint64_t FDrawnPublishCount = 0;    // LastOutputBuffer's count when the view was last drawn
-  QImage FWaveImage;                  // the view's bitmap, redrawn whole on every DrawWaveForm
   std::vector<QPoint> FWavePoints;    // the polyline, kept to draw without allocating
 };
 

@@ -1,0 +1,63 @@
+// SPDX-License-Identifier: MIT
+// The waveform view's two controls.
+//
+// TWaveformView: the window's waveform image. It holds one bitmap, shown at
+// its top left corner; whatever the bitmap leaves of the control shows the
+// window's background. It paints every pixel itself, so a new bitmap
+// repaints this control alone and nothing beneath it.
+#pragma once
+
+#include <QImage>
+#include <QPixmap>
+#include <QRect>
+#include <QScrollBar>
+#include <QWidget>
+
+namespace dizide {
+
+class TWaveformView : public QWidget {
+ public:
+  explicit TWaveformView(QWidget* parent);
+
+  // The bitmap, Width x Height pixels (new and undefined when its size
+  // changes), to draw into; Changed() shows it.
+  QImage& Bitmap(int Width, int Height);
+  void Changed() { update(); }
+
+  // The bitmap as a picture, as an image control hands it out.
+  QPixmap pixmap() const { return QPixmap::fromImage(FBitmap); }
+
+ protected:
+  void paintEvent(QPaintEvent* event) override;
+
+ private:
+  QImage FBitmap;
+};
+
+// TBufferScrollBar: the horizontal scroll bar that picks a buffer. It moves
+// on every buffer played, but its slider moves by a pixel only every few
+// buffers of a long file: a new position repaints it only when its look
+// changes, when the slider moves or the position reaches or leaves either
+// end.
+class TBufferScrollBar : public QScrollBar {
+ public:
+  explicit TBufferScrollBar(QWidget* parent) : QScrollBar(Qt::Horizontal, parent) {}
+
+ protected:
+  void sliderChange(SliderChange change) override;
+  void paintEvent(QPaintEvent* event) override;
+
+ private:
+  // What of the bar's look depends on its position.
+  struct TLook {
+    QRect Slider;
+    bool AtMinimum = false;
+    bool AtMaximum = false;
+    bool operator==(const TLook&) const = default;
+  };
+  TLook Look() const;
+
+  TLook FPainted;  // the look of the last paint
+};
+
+}  // namespace dizide

@@ -26,6 +26,7 @@
 #include "audio/file/AudioFileObject.h"
 #include "platform/Memo.h"
 #include "platform/MessageBox.h"
+#include "reliability/ReliabilitySupport.h"
 #include "support/TempDir.h"
 #include "support/fixtures/AudioFixtures.h"
 #include "support/rig/AudioRig.h"
@@ -34,18 +35,8 @@ namespace dizide::test {
 namespace {
 
 constexpr uint32_t kDeviceRate = 44100;      // Hz, the stream's rate on the capture device
-constexpr std::size_t kBufferSamples = 1024;  // one 2048-byte buffer of 512 stereo frames
 constexpr int64_t kFrames = 24 * 512 + 100;   // 24 whole buffers and a partial one
 constexpr auto kPlayTimeout = std::chrono::seconds(60);
-// What ALSA and the capture's pipe may still hold after the end of the data.
-constexpr std::size_t kCaptureLagBytes = 256 * 2048;
-
-// Never 0, so that every frame of a file shows in the capture; different
-// in every frame of a buffer and in both channels.
-int16_t NonSilentSample(int64_t frame, int channel) {
-  return static_cast<int16_t>(1 + (frame * 2 + channel) % 30000);
-}
-
 // Multiples of 256 from -32768 to 32512: what 8-bit PCM holds exactly.
 int16_t EightBitSample(int64_t frame, int channel) {
   return static_cast<int16_t>(((frame * 3 + channel * 101) % 256 - 128) * 256);
@@ -212,7 +203,7 @@ const std::vector<TBadInput>& BadInputs() {
        0, TShown::Nothing, TBlock::FileSamples,
        [] {
          std::vector<int16_t> s = SpecSamples(GoodSpec());
-         s.resize(10 * kBufferSamples);
+         s.resize(10 * kSamplesPerBuffer);
          return s;
        }},
       {"header_claims_2_gb", "claims.wav", WriteOverclaimingWav, 0, TShown::Nothing, TBlock::FileSamples,
@@ -315,17 +306,10 @@ bool LoadAsTheRowSays(const TBadInput& row, const std::string& path, const std::
   return true;
 }
 
-// The whole buffers of the loaded block: what playback may play.
-std::vector<int16_t> PlayableBlock(const TAudioFileInt16& audio) {
-  if (audio.Data == nullptr) return {};
-  const std::size_t samples = (static_cast<std::size_t>(audio.LastBuffer) + 1) * kBufferSamples;
-  return {audio.Data.get(), audio.Data.get() + samples};
-}
-
 // The float row: the loudest sample (-2.0) reaches full scale, every other
 // keeps its sign and its place in the order of sizes, so nothing wrapped.
 void ExpectPeakScaledWithoutWrap(const std::vector<int16_t>& block) {
-  ASSERT_EQ(block.size(), kFrames / 512 * kBufferSamples);
+  ASSERT_EQ(block.size(), kFrames / 512 * kSamplesPerBuffer);
   EXPECT_LE(block[700 * 2 + 1], -32766) << "the peak of -2.0 is at full scale";
   for (std::size_t i = 0; i < block.size(); ++i) {
     const float in = FloatSample(static_cast<int64_t>(i / 2), static_cast<int>(i % 2));
@@ -354,7 +338,7 @@ void ExpectBlock(const TBadInput& row, const TSimpleAudioFile& file) {
   switch (row.Block) {
     case TBlock::FileSamples: {
       std::vector<int16_t> expected = row.Samples();
-      expected.resize(expected.size() / kBufferSamples * kBufferSamples);  // whole buffers
+      expected.resize(expected.size() / kSamplesPerBuffer * kSamplesPerBuffer);  // whole buffers
       EXPECT_EQ(block, expected);
       break;
     }
@@ -402,7 +386,7 @@ TEST_P(LoadFileBadInput, GivesItsResultAndMessagesAndTheNextGoodFileLoads) {
   ASSERT_EQ(file.LoadFile(good, kDeviceRate), 0);
   EXPECT_TRUE(FMessages.empty());
   std::vector<int16_t> expected = ExpectedSamples(GoodSpec());
-  expected.resize(kFrames / 512 * kBufferSamples);
+  expected.resize(kFrames / 512 * kSamplesPerBuffer);
   EXPECT_EQ(PlayableBlock(file.AudioData), expected);
   EXPECT_EQ(file.FileName, good);
 }
@@ -445,23 +429,6 @@ class WindowBadInput : public testing::TestWithParam<TBadInput> {
     ASSERT_TRUE(FAlsa.WaitForBytes(FAlsa.BytesRead() + kCaptureLagBytes, kPlayTimeout));
   }
 
-  // What was played from capture sample `from` on is block once, whole and
-  // in order; until the window stopped the player the next pass may have begun.
-  void ExpectPlayedOnce(std::size_t from, const std::vector<int16_t>& block) {
-    const std::vector<int16_t> capture = FAlsa.Samples();
-    ASSERT_LE(from, capture.size());
-    const std::vector<int16_t> played =
-        WithoutSilentFrames(std::vector<int16_t>(capture.begin() + static_cast<std::ptrdiff_t>(from), capture.end()));
-    const std::vector<int16_t> sound = WithoutSilentFrames(block);
-    ASSERT_GE(played.size(), sound.size());
-    EXPECT_TRUE(std::equal(sound.begin(), sound.end(), played.begin())) << "the pass";
-    const std::size_t after = played.size() - sound.size();
-    ASSERT_LE(after, sound.size());
-    EXPECT_TRUE(std::equal(played.begin() + static_cast<std::ptrdiff_t>(sound.size()), played.end(),
-                           sound.begin()))
-        << "only the start of a next pass follows";
-  }
-
   // Loads name through the dialog, lets it play to its end and checks the
   // capture against the block it loaded.
   void PlayThroughDialog(const std::string& name) {
@@ -471,7 +438,7 @@ class WindowBadInput : public testing::TestWithParam<TBadInput> {
     ASSERT_EQ(FWindow->ButtonPlay->text(), "Stop") << "a loaded file plays at once";
     const std::vector<int16_t> block = PlayableBlock(PlayerIO->AudioFile->AudioData);
     WaitForTheEnd();
-    ExpectPlayedOnce(from, block);
+    EXPECT_TRUE(PlayedOnce(FAlsa.Samples(), from, block));
   }
 
   void ExpectUsable() {
@@ -512,7 +479,7 @@ TEST_P(WindowBadInput, ShowsItsMessagesStaysUsableAndPlaysTheNextGoodFileExactly
     ASSERT_EQ(FWindow->ButtonPlay->text(), "Stop") << "a loaded file plays at once";
     const std::vector<int16_t> block = PlayableBlock(audio);
     WaitForTheEnd();
-    ExpectPlayedOnce(from, block);
+    EXPECT_TRUE(PlayedOnce(FAlsa.Samples(), from, block));
   } else {
     EXPECT_EQ(FWindow->EditFileName->text().toStdString(), "File Load Error: " + path);
     EXPECT_EQ(LogLines(*FWindow), logBefore) << "a failed load logs nothing";

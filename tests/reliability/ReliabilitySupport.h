@@ -1,0 +1,34 @@
+// SPDX-License-Identifier: MIT
+// What the reliability suites share: a signal whose every frame shows in a
+// capture, and the check that a capture holds a loaded block played once.
+#pragma once
+
+#include <gtest/gtest.h>
+
+#include <cstddef>
+#include <cstdint>
+#include <vector>
+
+#include "audio/file/AudioFileObject.h"
+
+namespace dizide::test {
+
+constexpr std::size_t kSamplesPerBuffer = 1024;  // one 2048-byte buffer of 512 stereo frames
+// What ALSA and the capture's pipe may still hold after the end of the data.
+constexpr std::size_t kCaptureLagBytes = 256 * 2048;
+
+// Never 0, so that every frame of a file shows in the capture; different in
+// every frame of a buffer and in both channels.
+int16_t NonSilentSample(int64_t frame, int channel);
+
+// The whole buffers of a loaded block: what playback may play.
+std::vector<int16_t> PlayableBlock(const TAudioFileInt16& audio);
+
+// Whether the capture from sample `from` on holds block once, whole and in
+// order, with only silence around it; until the player was stopped the next
+// pass may have begun. Frames in which both channels are 0 are left out on
+// both sides, so the stream's silence and the block's own fall away alike.
+testing::AssertionResult PlayedOnce(const std::vector<int16_t>& capture, std::size_t from,
+                                    const std::vector<int16_t>& block);
+
+}  // namespace dizide::test

@@ -1,0 +1,129 @@
+// SPDX-License-Identifier: MIT
+// A real xrun: the window's process, playing on the JACK dummy server, is
+// stopped for a second and continued. JACK reports the missed cycles,
+// PortAudio passes them to the callback as status flags, and they reach the
+// log twice ("PAStatusFlags = " queued by the callback, "LM_STATUSFLAGS\t- "
+// from the posted message) and the flags caption; playback goes on and the
+// process ends cleanly.
+#include <signal.h>
+
+#include <gtest/gtest.h>
+
+#include <QCoreApplication>
+#include <QProcess>
+#include <algorithm>
+#include <chrono>
+#include <thread>
+
+#include "reliability/ReliabilitySupport.h"
+#include "support/TempDir.h"
+#include "support/fixtures/AudioFixtures.h"
+#include "support/rig/AudioRig.h"
+
+namespace dizide::test {
+namespace {
+
+constexpr auto kTimeout = std::chrono::seconds(30);
+constexpr auto kStopped = std::chrono::seconds(1);  // far beyond one JACK cycle of 11.6 ms
+constexpr int64_t kFrames = 60 * 44100;              // a minute: it cannot end during the test
+constexpr uint32_t kPlayedOnAfterwards = 100;        // buffers, a bit more than a second
+
+// window_player_harness as a child process, its output read line by line.
+class THarness {
+ public:
+  explicit THarness(const std::string& file) {
+    FProcess.setProcessChannelMode(QProcess::ForwardedErrorChannel);
+    FProcess.start(QStringLiteral(DIZIDE_WINDOW_HARNESS), {QString::fromStdString(file)});
+  }
+  ~THarness() {
+    if (FProcess.state() != QProcess::NotRunning) {
+      FProcess.kill();
+      FProcess.waitForFinished();
+    }
+  }
+
+  qint64 Pid() const { return FProcess.processId(); }
+
+  // Reads output until a "position" line shows at least n; false on timeout.
+  bool WaitForPosition(uint32_t n) {
+    const auto deadline = std::chrono::steady_clock::now() + kTimeout;
+    while (LastPosition() < n) {
+      if (std::chrono::steady_clock::now() >= deadline || !FProcess.waitForReadyRead(1000)) {
+        if (FProcess.state() == QProcess::NotRunning) return false;
+        continue;
+      }
+      ReadLines();
+    }
+    return true;
+  }
+
+  // TERM, then everything it printed; the exit code, or -1 when it did not
+  // end by itself.
+  int Terminate() {
+    FProcess.terminate();
+    if (!FProcess.waitForFinished(static_cast<int>(std::chrono::milliseconds(kTimeout).count()))) return -1;
+    ReadLines();
+    return FProcess.exitStatus() == QProcess::NormalExit ? FProcess.exitCode() : -1;
+  }
+
+  uint32_t LastPosition() const { return FLastPosition; }
+
+  // The printed lines that begin with prefix, without it.
+  std::vector<std::string> Lines(const std::string& prefix) const {
+    std::vector<std::string> found;
+    for (const std::string& line : FLines) {
+      if (line.rfind(prefix, 0) == 0) found.push_back(line.substr(prefix.size()));
+    }
+    return found;
+  }
+
+ private:
+  void ReadLines() {
+    while (FProcess.canReadLine()) {
+      std::string line = FProcess.readLine().toStdString();
+      if (!line.empty() && line.back() == '\n') line.pop_back();
+      if (line.rfind("position ", 0) == 0) FLastPosition = static_cast<uint32_t>(std::stoul(line.substr(9)));
+      FLines.push_back(line);
+    }
+  }
+
+  QProcess FProcess;
+  std::vector<std::string> FLines;
+  uint32_t FLastPosition = 0;
+};
+
+TEST(Xrun, StoppedProcessLogsItsStatusFlagsAndPlaysOn) {
+  const TJackDummyServer jack(44100);
+  TTempDir dir;
+  const std::string file = dir.File("long.wav");
+  WriteWav(file, TWavSpec{.Frames = kFrames, .Generator = NonSilentSample});
+  THarness harness(file);
+  ASSERT_TRUE(harness.WaitForPosition(40)) << "the window plays on JACK";
+
+  ASSERT_EQ(kill(static_cast<pid_t>(harness.Pid()), SIGSTOP), 0);
+  std::this_thread::sleep_for(kStopped);
+  ASSERT_EQ(kill(static_cast<pid_t>(harness.Pid()), SIGCONT), 0);
+  const uint32_t resumedAt = harness.LastPosition();
+  EXPECT_TRUE(harness.WaitForPosition(resumedAt + kPlayedOnAfterwards)) << "playback goes on";
+  ASSERT_EQ(harness.Terminate(), 0);
+
+  // The stream has an input and an output side on JACK's "system", so the
+  // missed cycles are an input overflow and an output underflow: flags 6.
+  const std::vector<std::string> queued = harness.Lines("log PAStatusFlags = ");
+  const std::vector<std::string> posted = harness.Lines("log LM_STATUSFLAGS\t- ");
+  ASSERT_FALSE(queued.empty()) << "the xrun reaches the log";
+  EXPECT_EQ(queued, std::vector<std::string>(queued.size(), "00000006"));
+  EXPECT_EQ(posted, std::vector<std::string>(queued.size(), "06 paInputOverflow + paOutputUnderflow"));
+  EXPECT_EQ(harness.Lines("flags "), std::vector<std::string>{"$00000006"});
+  EXPECT_TRUE(harness.Lines("message ").empty()) << harness.Lines("message ").front();
+  RecordProperty("XrunsLogged", static_cast<int>(queued.size()));
+}
+
+}  // namespace
+}  // namespace dizide::test
+
+int main(int argc, char** argv) {
+  QCoreApplication app(argc, argv);  // for QProcess
+  testing::InitGoogleTest(&argc, argv);
+  return RUN_ALL_TESTS();
+}

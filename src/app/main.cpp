@@ -247,7 +247,10 @@ void TForm1::closeEvent(QCloseEvent* e) {
 }
 
 int32_t TForm1::LoadAudioFile(const std::string& fileName) {
-  const int32_t r = PlayerIO->Player_LoadFile(fileName);
+  const int32_t r = [&] {
+    TLoadProgressDialog progress(this, fileName, LoadProgressOptions);
+    return PlayerIO->Player_LoadFile(fileName, progress.Sink());
+  }();
   if (r != 0) return r;
   EditFileName->setText(ToQString(fileName));
   MemoAppend(LogfileMemo, ">> " + fileName + " <<");

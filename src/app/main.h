@@ -18,6 +18,7 @@
 #include <string>
 #include <vector>
 
+#include "app/LoadProgressDialog.h"
 #include "app/WaveformView.h"
 #include "audio/io/DizidePortaudioIOobject.h"
 #include "audio/io/PortaudioAPIselector.h"
@@ -68,6 +69,7 @@ class TForm1 : public QWidget {
   QLabel* StaticTextPATime;
   QLabel* StaticTextCpuLoad;
   TOpenDialog OpenDialog1;
+  TLoadProgressOptions LoadProgressOptions;  // the progress dialog of long loads
   TPortaudioAPIselector* APISelector = nullptr;  // made by FormShow, owned by the window
   TAudioLevelMeterEx* LevelMeter = nullptr;      // made by FormShow, owned by the window
 

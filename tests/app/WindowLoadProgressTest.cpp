@@ -1,0 +1,255 @@
+// SPDX-License-Identifier: MIT
+// The progress dialog of a long load in the window, on the ALSA capture
+// device. The dialog's clock is the test's, so whether a load counts as long
+// never depends on the machine's speed: a load is "short" when the clock
+// says less than 300 ms have passed at each of its reports.
+#include <gtest/gtest.h>
+
+#include <QApplication>
+#include <QTest>
+#include <QTimer>
+#include <algorithm>
+#include <optional>
+#include <thread>
+
+#include "app/WindowTestSupport.h"
+#include "audio/io/MainWindowMessages.h"
+#include "support/TempDir.h"
+#include "support/rig/AudioRig.h"
+
+namespace dizide::test {
+namespace {
+
+constexpr auto kPlayTimeout = std::chrono::seconds(30);
+constexpr auto kStartUp = std::chrono::milliseconds(50);  // LM_AUTOSTART finds no Demo.wav
+constexpr uint64_t kShowAfterMs = 300;
+constexpr int kCancelPercent = 50;
+// See WindowPlaybackTest: what the capture still has to read after the end.
+constexpr std::size_t kCaptureLagBytes = 256 * 2048;
+constexpr int kConvertedRate = 48000;  // Hz; the stream runs at 44100 Hz
+
+// A click as the user makes it: through the window system, where a modal
+// dialog keeps it from the windows it blocks.
+void UserClick(QWidget* widget) {
+  QWidget* top = widget->window();
+  QTest::mouseClick(top->windowHandle(), Qt::LeftButton, {}, widget->mapTo(top, widget->rect().center()));
+}
+
+// What the shown dialog displayed at one report.
+struct TShown {
+  int Percent;
+  std::string Label;
+  std::string BarText;
+  bool Modal;
+};
+
+class WindowLoadProgressTest : public testing::Test {
+ protected:
+  void SetUp() override {
+    ShownMessages().clear();
+    WriteWav(Converted, {.SampleRate = kConvertedRate, .Frames = kConvertedRate * 2,
+                         .Generator = [](int64_t f, int c) { return SineSample(f, c, kConvertedRate); }});
+    Window = ShowWindow();
+    RunEventLoop(kStartUp);
+    ASSERT_EQ(PlayerIO->PA_SampleRate(), 44100u);
+  }
+
+  // The dialog's clock: the start, then start + elapsedMs at every later
+  // reading. ClockReadings counts them.
+  void ClockSaysElapsed(uint64_t elapsedMs) {
+    Window->LoadProgressOptions.ShowAfterMs = kShowAfterMs;
+    Window->LoadProgressOptions.Clock = [this, elapsedMs] {
+      constexpr uint64_t kStartMs = 1000000;
+      return ClockReadings++ == 0 ? kStartMs : kStartMs + elapsedMs;
+    };
+  }
+
+  // Records what the dialog shows, and runs then(percent) on each report.
+  void WhileShown(std::function<void(TLoadProgressDialog&, int)> then = {}) {
+    Window->LoadProgressOptions.OnProgress = [this, then](TLoadProgressDialog& dialog, int percent) {
+      Shown.push_back({percent, dialog.Label->text().toStdString(), dialog.Bar->text().toStdString(),
+                       dialog.isVisible() && QApplication::activeModalWidget() == &dialog});
+      if (then) then(dialog, percent);
+    };
+  }
+
+  TAlsaCaptureDevice FAlsa;  // before the window: the stream goes first
+  TTempDir FFolder;
+  const std::string Converted = FFolder.File("converted.wav");  // 2 s at 48000 Hz
+  std::unique_ptr<TForm1> Window;
+  int ClockReadings = 0;
+  std::vector<TShown> Shown;
+};
+
+struct TThresholdCase {
+  const char* Name;
+  uint64_t ElapsedMs;  // what the clock says at every report
+  bool Shows;
+};
+
+class WindowLoadThreshold : public WindowLoadProgressTest, public testing::WithParamInterface<TThresholdCase> {};
+
+TEST_P(WindowLoadThreshold, TheDialogShowsOnlyForALoadOfMoreThan300Ms) {
+  ClockSaysElapsed(GetParam().ElapsedMs);
+  WhileShown();
+
+  ASSERT_EQ(Window->LoadAudioFile(Converted), 0);
+
+  EXPECT_EQ(!Shown.empty(), GetParam().Shows);
+  if (!GetParam().Shows) {
+    EXPECT_GT(ClockReadings, 2) << "the load reported its progress";
+  }
+  EXPECT_EQ(QApplication::activeModalWidget(), nullptr) << "no dialog is left after the load";
+}
+
+INSTANTIATE_TEST_SUITE_P(Loads, WindowLoadThreshold,
+                         testing::Values(TThresholdCase{"instant", 0, false}, TThresholdCase{"at_300_ms", 300, false},
+                                         TThresholdCase{"at_301_ms", 301, true}),
+                         [](const auto& info) { return std::string(info.param.Name); });
+
+struct TStageCase {
+  const char* Name;
+  bool IsMp3;
+  const char* Label;
+};
+
+class WindowLoadDialog : public WindowLoadProgressTest, public testing::WithParamInterface<TStageCase> {};
+
+TEST_P(WindowLoadDialog, ALongLoadShowsWhatItDoesWithItsPercentageModally) {
+  std::string name = Converted;
+  if (GetParam().IsMp3) {
+    name = FFolder.File("long.mp3");
+    WriteMp3(name, {.SampleRate = 44100, .Channels = 2, .Seconds = 8.0});
+  }
+  ClockSaysElapsed(kShowAfterMs + 1);
+  WhileShown();
+
+  ASSERT_EQ(Window->LoadAudioFile(name), 0);
+
+  ASSERT_GE(Shown.size(), 3u);
+  EXPECT_EQ(Shown.back().Percent, 100);
+  for (const TShown& shown : Shown) {
+    EXPECT_EQ(shown.Label, GetParam().Label);
+    EXPECT_EQ(shown.BarText, std::to_string(shown.Percent) + "%");
+    EXPECT_TRUE(shown.Modal);
+  }
+  EXPECT_EQ(Window->EditFileName->text().toStdString(), name);
+}
+
+INSTANTIATE_TEST_SUITE_P(Loads, WindowLoadDialog,
+                         testing::Values(TStageCase{"wav_converted", false, "Converting 48000 Hz to 44100 Hz"},
+                                         TStageCase{"mp3_decoded", true, "Decoding MP3"}),
+                         [](const auto& info) { return std::string(info.param.Name); });
+
+// Counts, while it is installed, the ticks of the level meter's timer (the
+// only 11 ms timer) and the paints of one widget.
+class TEventCounter : public QObject {
+ public:
+  explicit TEventCounter(const QWidget* painted) : FPainted(painted) { qApp->installEventFilter(this); }
+  ~TEventCounter() override { qApp->removeEventFilter(this); }
+
+  int MeterTicks = 0;
+  int Paints = 0;
+
+ protected:
+  bool eventFilter(QObject* receiver, QEvent* event) override {
+    const auto* timer = qobject_cast<const QTimer*>(receiver);
+    if (event->type() == QEvent::Timer && timer != nullptr && timer->interval() == kMeterTickMs) ++MeterTicks;
+    if (event->type() == QEvent::Paint && receiver == FPainted) ++Paints;
+    return false;
+  }
+
+ private:
+  static constexpr int kMeterTickMs = 11;
+  const QWidget* FPainted;
+};
+
+TEST_F(WindowLoadProgressTest, WhileTheDialogShowsTheMeterTicksTheWindowPaintsAndTakesNoInput) {
+  ClockSaysElapsed(kShowAfterMs + 1);
+  std::optional<TEventCounter> counter;
+  WhileShown([&](TLoadProgressDialog&, int) {
+    if (counter) return;
+    counter.emplace(Window->StaticTextCpuLoad);
+    UserClick(Window->ButtonPlay);
+    Window->StaticTextCpuLoad->update();
+    // Longer than a tick: the next report runs the meter's overdue timer.
+    std::this_thread::sleep_for(std::chrono::milliseconds(30));
+  });
+
+  ASSERT_EQ(Window->LoadAudioFile(Converted), 0);
+
+  ASSERT_TRUE(counter);
+  EXPECT_GE(counter->MeterTicks, 1);
+  EXPECT_GE(counter->Paints, 1);
+  counter.reset();
+  EXPECT_FALSE(PlayerIO->Playing.load()) << "the click on Play never reached the window";
+  EXPECT_EQ(Window->ButtonPlay->text(), "Play");
+}
+
+TEST_F(WindowLoadProgressTest, TheWindowsMessagesWaitUntilTheLoadIsOver) {
+  const std::string flagsLine = "LM_STATUSFLAGS\t- 04 paOutputUnderflow";
+  const auto logged = [&] {
+    const std::vector<std::string> lines = LogLines(*Window);
+    return std::find(lines.begin(), lines.end(), flagsLine) != lines.end();
+  };
+  ClockSaysElapsed(kShowAfterMs + 1);
+  bool loggedDuringLoad = false;
+  WhileShown([&](TLoadProgressDialog&, int percent) {
+    if (percent == 0) PostMessage(Window->Handle(), LM_STATUSFLAGS, 4, 0);
+    loggedDuringLoad = loggedDuringLoad || logged();
+  });
+
+  ASSERT_EQ(Window->LoadAudioFile(Converted), 0);
+
+  EXPECT_FALSE(loggedDuringLoad);
+  EXPECT_TRUE(WaitUntil(logged, kPlayTimeout)) << "handled once the load is over";
+}
+
+TEST_F(WindowLoadProgressTest, CancelAtHalfIsAFailedLoadThatLeavesNothingToPlayAndTheNextFileLoadsAndPlays) {
+  const TWavSpec next = PatternWav(60);
+  const std::string nextName = FFolder.File("pattern.wav");
+  WriteWav(nextName, next);
+  std::vector<std::string> answers = {Converted, nextName};
+  Window->OpenDialog1.Execute = [&](QWidget*, const std::string&) -> std::optional<std::string> {
+    std::string answer = answers.front();
+    answers.erase(answers.begin());
+    return answer;
+  };
+  ClockSaysElapsed(kShowAfterMs + 1);
+  WhileShown([](TLoadProgressDialog& dialog, int percent) {
+    if (percent >= kCancelPercent) UserClick(dialog.CancelButton);
+  });
+  const std::vector<std::string> linesBefore = LogLines(*Window);
+
+  Window->ButtonLoadFileClick();
+
+  EXPECT_EQ(PlayerIO->Player_LoadFile(Converted, [](const std::string&, int) { return false; }), kLoadCancelled)
+      << "the result of a cancelled load";
+  EXPECT_EQ(Window->EditFileName->text().toStdString(), "File Load Error: " + Converted);
+  EXPECT_EQ(LogLines(*Window), linesBefore) << "nothing logged";
+  EXPECT_TRUE(ShownMessages().empty());
+  ASSERT_FALSE(Shown.empty());
+  EXPECT_GE(Shown.back().Percent, kCancelPercent);
+  EXPECT_LT(Shown.back().Percent, 100);
+  EXPECT_EQ(PlayerIO->Player_CurrentBuffer(), nullptr);
+  EXPECT_FALSE(PlayerIO->Playing.load());
+
+  // Play now has nothing to play: the stream passes the silent input on.
+  Window->ButtonPlayClick();
+  ASSERT_TRUE(FAlsa.WaitForBytes(FAlsa.BytesRead() + 100 * 2048, kPlayTimeout));
+  Window->ButtonPlayClick();
+  const std::vector<int16_t> afterCancel = FAlsa.Samples();
+  EXPECT_EQ(FirstNonSilentFrame(afterCancel), afterCancel.size() / 2);
+
+  Window->ButtonLoadFileClick();
+  EXPECT_EQ(Window->EditFileName->text().toStdString(), nextName);
+  ASSERT_TRUE(WaitUntil([&] { return Window->ButtonPlay->text() == "Play"; }, kPlayTimeout));
+  ASSERT_TRUE(FAlsa.WaitForBytes(FAlsa.BytesRead() + kCaptureLagBytes, kPlayTimeout));
+  const std::vector<int16_t> played = WithoutSilentFrames(FAlsa.Samples());
+  const std::vector<int16_t> expected = FileBuffers(next, 0, 59);
+  ASSERT_GE(played.size(), expected.size());
+  EXPECT_TRUE(std::equal(expected.begin(), expected.end(), played.begin())) << "every buffer once, in order";
+}
+
+}  // namespace
+}  // namespace dizide::test

@@ -1,10 +1,13 @@
 // SPDX-License-Identifier: MIT
-// A real xrun: the window's process, playing on the JACK dummy server, is
-// stopped for a second and continued. JACK reports the missed cycles,
-// PortAudio passes them to the callback as status flags, and they reach the
-// log twice ("PAStatusFlags = " queued by the callback, "LM_STATUSFLAGS\t- "
-// from the posted message) and the flags caption; playback goes on and the
-// process ends cleanly.
+// Faults done to the whole process of the window, which plays on the JACK
+// dummy server (window_player_harness):
+// - a real xrun: the process is stopped for a second and continued. JACK
+//   reports the missed cycles, PortAudio passes them to the callback as
+//   status flags, and they reach the log twice ("PAStatusFlags = " queued by
+//   the callback, "LM_STATUSFLAGS\t- " from the posted message) and the
+//   flags caption; playback goes on and the process ends cleanly;
+// - the server dies and the user closes the program: it says that the
+//   stream could not stop and ends, instead of waiting in PortAudio.
 #include <signal.h>
 
 #include <gtest/gtest.h>
@@ -68,6 +71,23 @@ class THarness {
 
   uint32_t LastPosition() const { return FLastPosition; }
 
+  // Reads output until the position has stayed the same for `reports`
+  // reports in a row: no callback runs any more.
+  bool WaitForStandstill(int reports) {
+    const auto deadline = std::chrono::steady_clock::now() + kTimeout;
+    for (int same = 0; same < reports;) {
+      if (std::chrono::steady_clock::now() >= deadline || FProcess.state() == QProcess::NotRunning) return false;
+      if (!FProcess.waitForReadyRead(1000)) continue;
+      const uint32_t before = FLastPosition;
+      const std::size_t lines = FLines.size();
+      ReadLines();
+      const auto reported = std::count_if(FLines.begin() + static_cast<std::ptrdiff_t>(lines), FLines.end(),
+                                          [](const std::string& l) { return l.rfind("position ", 0) == 0; });
+      same = FLastPosition == before ? same + static_cast<int>(reported) : 0;
+    }
+    return true;
+  }
+
   // The printed lines that begin with prefix, without it.
   std::vector<std::string> Lines(const std::string& prefix) const {
     std::vector<std::string> found;
@@ -117,6 +137,21 @@ TEST(Xrun, StoppedProcessLogsItsStatusFlagsAndPlaysOn) {
   EXPECT_EQ(harness.Lines("flags "), std::vector<std::string>{"$00000006"});
   EXPECT_TRUE(harness.Lines("message ").empty()) << harness.Lines("message ").front();
   RecordProperty("XrunsLogged", static_cast<int>(queued.size()));
+}
+
+TEST(JackServerLoss, ClosingTheProgramReportsTheStuckStreamAndEnds) {
+  TJackDummyServer jack(44100);
+  TTempDir dir;
+  const std::string file = dir.File("long.wav");
+  WriteWav(file, TWavSpec{.Frames = kFrames, .Generator = NonSilentSample});
+  THarness harness(file);
+  ASSERT_TRUE(harness.WaitForPosition(40)) << "the window plays on JACK";
+
+  ASSERT_EQ(kill(jack.Pid(), SIGKILL), 0);
+  ASSERT_TRUE(harness.WaitForStandstill(5)) << "no callback after the server died";
+  ASSERT_EQ(harness.Terminate(), 0) << "the program ends";
+  EXPECT_EQ(harness.Lines("message "), (std::vector<std::string>{"Pa_StopStream - Error message:\tDevice unavailable",
+                                                                 "Error while PA_stop_and_close_Stream()"}));
 }
 
 }  // namespace

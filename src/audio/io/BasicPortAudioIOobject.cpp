@@ -62,7 +62,7 @@ TBasicPortAudioIO::TBasicPortAudioIO(QObject* owner, PaStreamCallback* callback,
 
 TBasicPortAudioIO::~TBasicPortAudioIO() {
   StopStreamBeforeDestruction();
-  if (gUnclosableStreams > 0) return;
+  if (gUnclosableStreams > 0) return;  // Pa_Terminate would wait in closing them
   if (Pa_Terminate() != paNoError) ShowMessage("Error while Pa_Terminate()");
 }
 

@@ -220,6 +220,7 @@ TEST_F(WindowLoadProgressTest, CancelAtHalfIsAFailedLoadThatLeavesNothingToPlayA
     if (percent >= kCancelPercent) UserClick(dialog.CancelButton);
   });
   const std::vector<std::string> linesBefore = LogLines(*Window);
+  const std::size_t messagesBefore = ShownMessages().size();  // a Debug build warns at the start
 
   Window->ButtonLoadFileClick();
 
@@ -227,7 +228,7 @@ TEST_F(WindowLoadProgressTest, CancelAtHalfIsAFailedLoadThatLeavesNothingToPlayA
       << "the result of a cancelled load";
   EXPECT_EQ(Window->EditFileName->text().toStdString(), "File Load Error: " + Converted);
   EXPECT_EQ(LogLines(*Window), linesBefore) << "nothing logged";
-  EXPECT_TRUE(ShownMessages().empty());
+  EXPECT_EQ(ShownMessages().size(), messagesBefore) << "no message box";
   ASSERT_FALSE(Shown.empty());
   EXPECT_GE(Shown.back().Percent, kCancelPercent);
   EXPECT_LT(Shown.back().Percent, 100);

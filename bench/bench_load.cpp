@@ -1,11 +1,12 @@
 // SPDX-License-Identifier: MIT
 // Load times of the file object against the bare libraries doing the same
-// work in the same run, printed as ratios (target: at most 1.10), with the
-// peak memory each load adds:
+// work in the same run, printed as ratios (target: at most 1.10, and 1.05
+// for the conversion), with the peak memory each load adds:
 //   a 10-minute 44100 Hz stereo MP3      vs libmpg123 decoding into memory
 //     (into a fresh file object, and again into one whose ring has grown)
 //   a 10-minute 44100 Hz stereo WAV      vs one sf_readf_short
 //   a 3-minute 48000 Hz WAV to 44100 Hz  vs one src_simple over the same floats
+//     (the load converts in chunks and reports its progress after each one)
 #include <benchmark/benchmark.h>
 #include <malloc.h>
 #include <mpg123.h>
@@ -34,6 +35,8 @@ constexpr double kConvertedSeconds = 180.0;
 constexpr int kConvertedRate = 48000;  // Hz
 constexpr size_t kBareMp3ReadBytes = 65536;
 constexpr double kBytesPerMiB = 1024.0 * 1024.0;
+constexpr double kLoadTarget = 1.10;               // load time / bare library time
+constexpr double kChunkedConversionTarget = 1.05;  // the whole converting load / one src_simple call
 
 struct TFiles {
   dizide::test::TTempDir Dir;
@@ -92,11 +95,15 @@ void Measure(benchmark::State& state, Work work) {
   state.counters["peak_MiB"] = peakMiB;
 }
 
-// A fresh file object for every load, as the player's first load finds it.
+// A fresh file object for every load, as the player's first load finds it,
+// with a progress sink as the window gives it (one that only counts here).
 void Load(benchmark::State& state, const std::string& path) {
+  uint64_t reports = 0;
+  const dizide::TLoadProgressSink countReports = [&](const std::string&, int) { return ++reports != 0; };
   Measure<dizide::TSimpleAudioFile>(state, [&](dizide::TSimpleAudioFile& file) {
-    if (file.LoadFile(path, kDeviceRate) != 0) state.SkipWithError("load failed");
+    if (file.LoadFile(path, kDeviceRate, countReports) != 0) state.SkipWithError("load failed");
   });
+  state.counters["progress_reports"] = static_cast<double>(reports);
 }
 
 // The player keeps one file object for its life: after its first long MP3,
@@ -196,13 +203,14 @@ class TRatioReporter : public benchmark::ConsoleReporter {
     }
   }
 
-  void PrintRatio(const char* what, const std::string& load, const std::string& bare) const {
+  void PrintRatio(const char* what, const std::string& load, const std::string& bare, double target) const {
     const auto l = Medians.find(load);
     const auto b = Medians.find(bare);
     if (l == Medians.end() || b == Medians.end()) return;
-    std::printf("%-42s ratio %.3f  (%.0f ms / %.0f ms)  peak memory: load %.1f MiB, bare %.1f MiB\n", what,
-                l->second.Milliseconds / b->second.Milliseconds, l->second.Milliseconds, b->second.Milliseconds,
-                l->second.PeakMiB, b->second.PeakMiB);
+    const double ratio = l->second.Milliseconds / b->second.Milliseconds;
+    std::printf("%-42s ratio %.3f (target %.2f%s)  (%.0f ms / %.0f ms)  peak memory: load %.1f MiB, bare %.1f MiB\n",
+                what, ratio, target, ratio <= target ? "" : ", MISSED", l->second.Milliseconds,
+                b->second.Milliseconds, l->second.PeakMiB, b->second.PeakMiB);
   }
 
  private:
@@ -221,8 +229,8 @@ int main(int argc, char** argv) {
   Register("BM_BareMp3", BM_BareMp3, 5);
   Register("BM_LoadWav", BM_LoadWav, 9);
   Register("BM_BareWav", BM_BareWav, 9);
-  Register("BM_LoadConvertedWav", BM_LoadConvertedWav, 3);
-  Register("BM_BareSrcSimple", BM_BareSrcSimple, 3);
+  Register("BM_LoadConvertedWav", BM_LoadConvertedWav, 5);
+  Register("BM_BareSrcSimple", BM_BareSrcSimple, 5);
   std::vector<char*> args(argv, argv + argc);
   char interleave[] = "--benchmark_enable_random_interleaving=true";
   args.insert(args.begin() + 1, interleave);
@@ -230,11 +238,12 @@ int main(int argc, char** argv) {
   benchmark::Initialize(&count, args.data());
   TRatioReporter reporter;
   benchmark::RunSpecifiedBenchmarks(&reporter);
-  std::printf("\nmedian load time against the bare library (target: ratio at most 1.10)\n");
-  reporter.PrintRatio("10 min MP3, 44100 Hz stereo", "BM_LoadMp3", "BM_BareMp3");
-  reporter.PrintRatio("  the same, reloaded into the grown ring", "BM_ReloadMp3", "BM_BareMp3");
-  reporter.PrintRatio("10 min WAV at the device rate", "BM_LoadWav", "BM_BareWav");
-  reporter.PrintRatio("3 min WAV, 48000 Hz to 44100 Hz", "BM_LoadConvertedWav", "BM_BareSrcSimple");
+  std::printf("\nmedian load time against the bare library\n");
+  reporter.PrintRatio("10 min MP3, 44100 Hz stereo", "BM_LoadMp3", "BM_BareMp3", kLoadTarget);
+  reporter.PrintRatio("  the same, reloaded into the grown ring", "BM_ReloadMp3", "BM_BareMp3", kLoadTarget);
+  reporter.PrintRatio("10 min WAV at the device rate", "BM_LoadWav", "BM_BareWav", kLoadTarget);
+  reporter.PrintRatio("3 min WAV, 48000 Hz to 44100 Hz, chunked", "BM_LoadConvertedWav", "BM_BareSrcSimple",
+                      kChunkedConversionTarget);
   benchmark::Shutdown();
   return 0;
 }

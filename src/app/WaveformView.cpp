@@ -35,17 +35,54 @@ void TBufferScrollBar::sliderChange(SliderChange change) {
   QScrollBar::sliderChange(change);
 }
 
+TBufferScrollBar::TBufferScrollBar(QWidget* parent) : QScrollBar(Qt::Horizontal, parent) {
+  // paintEvent covers every pixel, the window's background included.
+  setAttribute(Qt::WA_OpaquePaintEvent);
+}
+
 void TBufferScrollBar::paintEvent(QPaintEvent* event) {
   FPainted = Look();
-  QScrollBar::paintEvent(event);
+  QPainter painter(this);
+  if (underMouse() || isSliderDown()) {
+    // Hovered or pressed parts light up: the style paints the bar whole,
+    // on the background that the window would have painted.
+    painter.fillRect(rect(), palette().window());
+    painter.end();
+    QScrollBar::paintEvent(event);
+    return;
+  }
+  QStyleOptionSlider option = RestingOption();
+  painter.drawImage(0, 0, Groove(option));
+  option.subControls &= ~QStyle::SC_ScrollBarGroove;
+  style()->drawComplexControl(QStyle::CC_ScrollBar, &option, &painter, this);
 }
 
 TBufferScrollBar::TLook TBufferScrollBar::Look() const {
-  QStyleOptionSlider option;
-  initStyleOption(&option);
+  const QStyleOptionSlider option = RestingOption();
   const QRect slider = style()->subControlRect(QStyle::CC_ScrollBar, &option,
                                                QStyle::SC_ScrollBarSlider, this);
   return {slider, value() == minimum(), value() == maximum()};
+}
+
+QStyleOptionSlider TBufferScrollBar::RestingOption() const {
+  QStyleOptionSlider option;
+  initStyleOption(&option);
+  option.subControls = QStyle::SC_All;
+  option.activeSubControls = QStyle::SC_None;
+  return option;
+}
+
+const QImage& TBufferScrollBar::Groove(const QStyleOptionSlider& option) {
+  const TGrooveKey key{size(), option.state, palette().cacheKey(), style()};
+  if (key == FGrooveKey && !FGroove.isNull()) return FGroove;
+  FGrooveKey = key;
+  FGroove = QImage(size(), QImage::Format_RGB32);
+  FGroove.fill(palette().window().color());
+  QPainter painter(&FGroove);
+  QStyleOptionSlider groove = option;
+  groove.subControls = QStyle::SC_ScrollBarGroove;
+  style()->drawComplexControl(QStyle::CC_ScrollBar, &groove, &painter, this);
+  return FGroove;
 }
 
 }  // namespace dizide

@@ -11,6 +11,9 @@
 #include <QPixmap>
 #include <QRect>
 #include <QScrollBar>
+#include <QSize>
+#include <QStyle>
+#include <QStyleOptionSlider>
 #include <QWidget>
 
 namespace dizide {
@@ -38,10 +41,13 @@ class TWaveformView : public QWidget {
 // on every buffer played, but its slider moves by a pixel only every few
 // buffers of a long file: a new position repaints it only when its look
 // changes, when the slider moves or the position reaches or leaves either
-// end.
+// end. At rest (the mouse away, nothing pressed) the groove, most of the
+// style's work, comes from an image painted once on the window's
+// background, and the style paints the slider and arrows over it: the
+// pixels of the style's whole paint.
 class TBufferScrollBar : public QScrollBar {
  public:
-  explicit TBufferScrollBar(QWidget* parent) : QScrollBar(Qt::Horizontal, parent) {}
+  explicit TBufferScrollBar(QWidget* parent);
 
  protected:
   void sliderChange(SliderChange change) override;
@@ -56,8 +62,22 @@ class TBufferScrollBar : public QScrollBar {
     bool operator==(const TLook&) const = default;
   };
   TLook Look() const;
+  // The style's option for a paint with the mouse away and nothing pressed.
+  QStyleOptionSlider RestingOption() const;
+  const QImage& Groove(const QStyleOptionSlider& option);
+
+  // What the groove image depends on.
+  struct TGrooveKey {
+    QSize Size;
+    QStyle::State State;
+    qint64 Palette = 0;
+    const QStyle* Style = nullptr;
+    bool operator==(const TGrooveKey&) const = default;
+  };
 
   TLook FPainted;  // the look of the last paint
+  TGrooveKey FGrooveKey;
+  QImage FGroove;
 };
 
 }  // namespace dizide

@@ -110,7 +110,10 @@ TEST_F(JackServerLossTest, WindowRespondsAndSwitchesToTheCaptureDeviceWithoutRes
   ASSERT_EQ(FWindow->ButtonPlay->text(), "Stop");
   ASSERT_TRUE(WaitUntil([] { return PlayerIO->Player_BufferPos() > 20; }, kTimeout)) << "plays on JACK";
 
-  ASSERT_EQ(kill(FJack.Pid(), SIGKILL), 0);
+  // TERM, not KILL: a killed server leaves its slot in JACK's registry of
+  // servers, and after eight of them no server starts on the machine. The
+  // client loses its server all the same.
+  ASSERT_EQ(kill(FJack.Pid(), SIGTERM), 0);
   ASSERT_TRUE(WaitUntil([] { return Pa_IsStreamActive(PlayerIO->PAConfig.Stream.load()) == 0; }, kTimeout))
       << "PortAudio notices that the server is gone";
 

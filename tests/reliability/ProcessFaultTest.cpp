@@ -147,7 +147,9 @@ TEST(JackServerLoss, ClosingTheProgramReportsTheStuckStreamAndEnds) {
   THarness harness(file);
   ASSERT_TRUE(harness.WaitForPosition(40)) << "the window plays on JACK";
 
-  ASSERT_EQ(kill(jack.Pid(), SIGKILL), 0);
+  // TERM, not KILL: a killed server leaves its slot in JACK's registry of
+  // servers, and after eight of them no server starts on the machine.
+  ASSERT_EQ(kill(jack.Pid(), SIGTERM), 0);
   ASSERT_TRUE(harness.WaitForStandstill(5)) << "no callback after the server died";
   ASSERT_EQ(harness.Terminate(), 0) << "the program ends";
   EXPECT_EQ(harness.Lines("message "), (std::vector<std::string>{"Pa_StopStream - Error message:\tDevice unavailable",

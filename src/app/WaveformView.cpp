@@ -4,8 +4,6 @@
 #include <QPaintEvent>
 #include <QPainter>
 #include <QRegion>
-#include <QStyle>
-#include <QStyleOptionSlider>
 
 namespace dizide {
 
@@ -28,16 +26,16 @@ void TWaveformView::paintEvent(QPaintEvent* event) {
   for (const QRect& r : uncovered) painter.fillRect(r, palette().window());
 }
 
+TBufferScrollBar::TBufferScrollBar(QWidget* parent) : QScrollBar(Qt::Horizontal, parent) {
+  // paintEvent covers every pixel, the window's background included.
+  setAttribute(Qt::WA_OpaquePaintEvent);
+}
+
 void TBufferScrollBar::sliderChange(SliderChange change) {
   // A position change that leaves the look as painted needs no repaint; a
   // repaint already asked for shows the new position anyway.
   if (change == SliderValueChange && Look() == FPainted) return;
   QScrollBar::sliderChange(change);
-}
-
-TBufferScrollBar::TBufferScrollBar(QWidget* parent) : QScrollBar(Qt::Horizontal, parent) {
-  // paintEvent covers every pixel, the window's background included.
-  setAttribute(Qt::WA_OpaquePaintEvent);
 }
 
 void TBufferScrollBar::paintEvent(QPaintEvent* event) {

@@ -14,7 +14,6 @@
 #include <gtest/gtest.h>
 
 #include <algorithm>
-#include <cerrno>
 #include <filesystem>
 #include <fstream>
 #include <functional>
@@ -24,7 +23,6 @@
 
 #include "app/WindowTestSupport.h"
 #include "audio/file/AudioFileObject.h"
-#include "platform/Memo.h"
 #include "platform/MessageBox.h"
 #include "reliability/ReliabilitySupport.h"
 #include "support/TempDir.h"
@@ -36,7 +34,9 @@ namespace {
 
 constexpr uint32_t kDeviceRate = 44100;      // Hz, the stream's rate on the capture device
 constexpr int64_t kFrames = 24 * 512 + 100;   // 24 whole buffers and a partial one
+constexpr std::size_t kWavHeaderBytes = 44;   // libsndfile's header of a 16-bit PCM WAV
 constexpr auto kPlayTimeout = std::chrono::seconds(60);
+
 // Multiples of 256 from -32768 to 32512: what 8-bit PCM holds exactly.
 int16_t EightBitSample(int64_t frame, int channel) {
   return static_cast<int16_t>(((frame * 3 + channel * 101) % 256 - 128) * 256);
@@ -160,8 +160,6 @@ struct TBadInput {
   bool Unreadable = false;  // loaded without read permission
 };
 
-std::vector<int16_t> SpecSamples(const TWavSpec& spec) { return ExpectedSamples(spec); }
-
 // The generator's frames of a 24-bit file as 16-bit samples: the low byte
 // is dropped.
 std::vector<int16_t> TwentyFourBitAsShorts() {
@@ -195,26 +193,26 @@ const std::vector<TBadInput>& BadInputs() {
       {"header_cut_after_riff", "riff.wav", [](const std::string& p) { WriteCutWav(p, 12); }, -1,
        TShown::Nothing},
       {"header_cut_in_fmt", "fmt.wav", [](const std::string& p) { WriteCutWav(p, 30); }, -1, TShown::Nothing},
-      {"header_without_data", "nodata.wav", [](const std::string& p) { WriteCutWav(p, 44); }, -1,
+      {"header_without_data", "nodata.wav", [](const std::string& p) { WriteCutWav(p, kWavHeaderBytes); }, -1,
        TShown::Nothing},
       // 10 whole buffers and 37 frames and 3 bytes of data: the partial
       // frame and buffer are never played.
-      {"data_cut_mid_frame", "cut.wav", [](const std::string& p) { WriteCutWav(p, 44 + (10 * 512 + 37) * 4 + 3); },
+      {"data_cut_mid_frame", "cut.wav", [](const std::string& p) { WriteCutWav(p, kWavHeaderBytes + (10 * 512 + 37) * 4 + 3); },
        0, TShown::Nothing, TBlock::FileSamples,
        [] {
-         std::vector<int16_t> s = SpecSamples(GoodSpec());
+         std::vector<int16_t> s = ExpectedSamples(GoodSpec());
          s.resize(10 * kSamplesPerBuffer);
          return s;
        }},
       {"header_claims_2_gb", "claims.wav", WriteOverclaimingWav, 0, TShown::Nothing, TBlock::FileSamples,
-       [] { return SpecSamples(GoodSpec()); }},
+       [] { return ExpectedSamples(GoodSpec()); }},
       {"pcm_8_bit", "u8.wav",
        [](const std::string& p) {
          TWavSpec spec = GoodSpec(EightBitSample);
          spec.Format = SF_FORMAT_WAV | SF_FORMAT_PCM_U8;
          WriteWav(p, spec);
        },
-       0, TShown::Nothing, TBlock::FileSamples, [] { return SpecSamples(GoodSpec(EightBitSample)); }},
+       0, TShown::Nothing, TBlock::FileSamples, [] { return ExpectedSamples(GoodSpec(EightBitSample)); }},
       {"pcm_24_bit", "s24.wav",
        [](const std::string& p) { WriteFramesWav(p, SF_FORMAT_WAV | SF_FORMAT_PCM_24, TwentyFourBitSample); }, 0,
        TShown::Nothing, TBlock::FileSamples, TwentyFourBitAsShorts},
@@ -235,7 +233,7 @@ const std::vector<TBadInput>& BadInputs() {
        TShown::CopyDiagnostic},
       {"non_ascii_and_spaces_wav", "M\xC3\xA9lodie f\xC3\xBCr Stra\xC3\x9F" "e 1.wav",
        [](const std::string& p) { WriteWav(p, GoodSpec()); }, 0, TShown::Nothing, TBlock::FileSamples,
-       [] { return SpecSamples(GoodSpec()); }},
+       [] { return ExpectedSamples(GoodSpec()); }},
       {"non_ascii_and_spaces_mp3", "\xC3\x9Cn\xC3\xAF c\xC3\xB8" "d\xC3\xA9 \xE2\x99\xAA.mp3",
        [](const std::string& p) { WriteMp3(p, {}); }, 0, TShown::Nothing, TBlock::Decoded},
   };

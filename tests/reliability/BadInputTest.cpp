@@ -197,8 +197,8 @@ const std::vector<TBadInput>& BadInputs() {
        TShown::Nothing},
       // 10 whole buffers and 37 frames and 3 bytes of data: the partial
       // frame and buffer are never played.
-      {"data_cut_mid_frame", "cut.wav", [](const std::string& p) { WriteCutWav(p, kWavHeaderBytes + (10 * 512 + 37) * 4 + 3); },
-       0, TShown::Nothing, TBlock::FileSamples,
+      {"data_cut_mid_frame", "cut.wav",
+       [](const std::string& p) { WriteCutWav(p, kWavHeaderBytes + (10 * 512 + 37) * 4 + 3); }, 0, TShown::Nothing, TBlock::FileSamples,
        [] {
          std::vector<int16_t> s = ExpectedSamples(GoodSpec());
          s.resize(10 * kSamplesPerBuffer);

@@ -198,7 +198,8 @@ const std::vector<TBadInput>& BadInputs() {
       // 10 whole buffers and 37 frames and 3 bytes of data: the partial
       // frame and buffer are never played.
       {"data_cut_mid_frame", "cut.wav",
-       [](const std::string& p) { WriteCutWav(p, kWavHeaderBytes + (10 * 512 + 37) * 4 + 3); }, 0, TShown::Nothing, TBlock::FileSamples,
+       [](const std::string& p) { WriteCutWav(p, kWavHeaderBytes + (10 * 512 + 37) * 4 + 3); }, 0,
+       TShown::Nothing, TBlock::FileSamples,
        [] {
          std::vector<int16_t> s = ExpectedSamples(GoodSpec());
          s.resize(10 * kSamplesPerBuffer);
@@ -314,9 +315,9 @@ void ExpectPeakScaledWithoutWrap(const std::vector<int16_t>& block) {
     ASSERT_EQ(in > 0.0f, block[i] > 0) << "sample " << i;
     ASSERT_EQ(in < 0.0f, block[i] < 0) << "sample " << i;
   }
-  const float over = FloatSample(700, 0);    // 1.5
-  const float under = FloatSample(900, 0);   // -1.25
-  const float inRange = FloatSample(900, 1); // 1.0
+  const float over = FloatSample(700, 0);     // 1.5
+  const float under = FloatSample(900, 0);    // -1.25
+  const float inRange = FloatSample(900, 1);  // 1.0
   EXPECT_GT(block[700 * 2], block[900 * 2 + 1]) << over << " above " << inRange;
   EXPECT_LT(block[900 * 2], -block[900 * 2 + 1]) << under << " beyond -" << inRange;
 }

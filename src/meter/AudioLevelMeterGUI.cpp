@@ -7,6 +7,7 @@
 #include <QString>
 #include <cmath>
 #include <cstdlib>
+#include <cstring>
 
 #include "meter/MeterCanvas.h"
 
@@ -76,6 +77,38 @@ QStaticText StaticText(const std::string& Text) {
 // Text with its top left corner at (X, Y), in the canvas's font and pen.
 void TextOut(QPainter& Canvas, int X, int Y, const QStaticText& Text) {
   Canvas.drawStaticText(QPoint(X, Y), Text);
+}
+
+// The smallest rectangle that holds every pixel of Image other than Background.
+QRect InkBox(const QImage& Image, QRgb Background) {
+  QRect box;
+  for (int y = 0; y < Image.height(); ++y) {
+    const auto* row = reinterpret_cast<const QRgb*>(Image.constScanLine(y));
+    for (int x = 0; x < Image.width(); ++x) {
+      if (row[x] != Background) box |= QRect(x, y, 1, 1);
+    }
+  }
+  return box;
+}
+
+// Whether Area of Image holds the pixels of Copy.
+bool SameArea(const QImage& Image, const QRect& Area, const QImage& Copy) {
+  const auto rowBytes = static_cast<std::size_t>(Area.width()) * sizeof(QRgb);
+  for (int y = 0; y < Area.height(); ++y) {
+    const uchar* row = Image.constScanLine(Area.top() + y) + Area.left() * sizeof(QRgb);
+    if (std::memcmp(row, Copy.constScanLine(y), rowBytes) != 0) return false;
+  }
+  return true;
+}
+
+// Copies Area of Image into Copy, which is Area's size. Image is only read,
+// so a painter working on it is not disturbed.
+void CopyArea(const QImage& Image, const QRect& Area, QImage& Copy) {
+  const auto rowBytes = static_cast<std::size_t>(Area.width()) * sizeof(QRgb);
+  for (int y = 0; y < Area.height(); ++y) {
+    const uchar* row = Image.constScanLine(Area.top() + y) + Area.left() * sizeof(QRgb);
+    std::memcpy(Copy.scanLine(y), row, rowBytes);
+  }
 }
 
 std::string PeakText(int32_t Value) {
@@ -244,8 +277,8 @@ void TAudioLevelMeterGUI::DrawTexts(QPainter& Canvas, int32_t PeakL, int32_t Pea
   if (FOrientation) {
     const int32_t leftX = cw / 10 - fs / 4;
     const int32_t rightX = RoundToInt(3.0 * cw / 4 - 1.5 * fs);
-    TextOut(Canvas, (cw * 3) / 9 - (fs * 3) / 4, h - 29, FLetterL);
-    TextOut(Canvas, (cw * 5) / 6 - (fs * 5) / 4, h - 29, FLetterR);
+    DrawStamped(Canvas, FLetterStampL, (cw * 3) / 9 - (fs * 3) / 4, h - 29, FLetterL);
+    DrawStamped(Canvas, FLetterStampR, (cw * 5) / 6 - (fs * 5) / 4, h - 29, FLetterR);
     TextOut(Canvas, leftX, 4, ReadingText(PeakText(PeakL)));
     TextOut(Canvas, leftX, 16, ReadingText(TenthsToStr(LevelL)));
     TextOut(Canvas, rightX, 16, ReadingText(TenthsToStr(LevelR)));
@@ -260,8 +293,8 @@ void TAudioLevelMeterGUI::DrawTexts(QPainter& Canvas, int32_t PeakL, int32_t Pea
   } else {
     const int32_t peakY = ch / 20 - fs / 4;
     const int32_t levelY = (ch * 3) / 10 - fs / 4;
-    TextOut(Canvas, 6, RoundToInt(ch / 4.0 - 3 * fh / 11), FLetterL);
-    TextOut(Canvas, 6, RoundToInt(3.0 * ch / 4 - fh), FLetterR);
+    DrawStamped(Canvas, FLetterStampL, 6, RoundToInt(ch / 4.0 - 3 * fh / 11), FLetterL);
+    DrawStamped(Canvas, FLetterStampR, 6, RoundToInt(3.0 * ch / 4 - fh), FLetterR);
     TextOut(Canvas, w - 36, peakY, ReadingText(PeakText(PeakL)));
     TextOut(Canvas, w - 36, levelY, ReadingText(TenthsToStr(LevelL)));
     TextOut(Canvas, w - 36, ch - 2 * fs - levelY, ReadingText(TenthsToStr(LevelR)));
@@ -308,7 +341,7 @@ void TAudioLevelMeterGUI::DrawScale(QPainter& Canvas) const {
   }
 }
 
-void TAudioLevelMeterGUI::DrawScaleLabels(QPainter& Canvas) const {
+void TAudioLevelMeterGUI::DrawScaleLabels(QPainter& Canvas) {
   const int32_t cw = FBitmap.width();
   const int32_t ch = FBitmap.height();
   Canvas.setFont(FLabelFont);
@@ -321,12 +354,53 @@ void TAudioLevelMeterGUI::DrawScaleLabels(QPainter& Canvas) const {
     if (FOrientation) {
       const int32_t at = label.Tick == 0 ? kScaleStartPx : kScaleStartPx + FScale[label.Tick];
       const int32_t x = label.Tick == 0 ? RoundToInt(x0 * label.A) : x0 + (label.Tick == 1);
-      TextOut(Canvas, x, RoundToInt((at - 2 * fh / 3) * label.B), FLabelTexts[i]);
+      DrawStamped(Canvas, FLabelStamps[i], x, RoundToInt((at - 2 * fh / 3) * label.B),
+                  FLabelTexts[i]);
     } else {
       const int32_t at = kBarLeftPx + FScale[label.Tick];
-      TextOut(Canvas, RoundToInt((at - fs) * label.C), ch / 2 - fs + 1, FLabelTexts[i]);
+      DrawStamped(Canvas, FLabelStamps[i], RoundToInt((at - fs) * label.C), ch / 2 - fs + 1,
+                  FLabelTexts[i]);
     }
   }
+}
+
+void TAudioLevelMeterGUI::DrawStamped(QPainter& Canvas, TStamp& Stamp, int32_t X, int32_t Y,
+                                      const QStaticText& Text) {
+  const QPoint at(X, Y);
+  if (Stamp.At != at || Stamp.BitmapSize != FBitmap.size()) MeasureInk(Canvas, Stamp, at, Text);
+  if (Stamp.Ink.isEmpty()) return;  // nothing of it falls into the bitmap
+  if (!Stamp.Before.isNull() && SameArea(FBitmap, Stamp.Ink, Stamp.Before)) {
+    // An opaque image drawn unscaled copies its pixels as they are.
+    Canvas.drawImage(Stamp.Ink.topLeft(), Stamp.After);
+    return;
+  }
+  if (Stamp.Before.isNull()) {
+    Stamp.Before = QImage(Stamp.Ink.size(), QImage::Format_RGB32);
+    Stamp.After = QImage(Stamp.Ink.size(), QImage::Format_RGB32);
+  }
+  CopyArea(FBitmap, Stamp.Ink, Stamp.Before);
+  TextOut(Canvas, X, Y, Text);
+  CopyArea(FBitmap, Stamp.Ink, Stamp.After);
+}
+
+void TAudioLevelMeterGUI::MeasureInk(const QPainter& Canvas, TStamp& Stamp, QPoint At,
+                                     const QStaticText& Text) const {
+  // On black, every pixel the text touches at all turns non-black: its
+  // colours all have a full channel.
+  QImage probe(FBitmap.size(), QImage::Format_RGB32);
+  probe.fill(kBlack);
+  {
+    QPainter painter(&probe);
+    painter.setFont(Canvas.font());
+    painter.setPen(Canvas.pen());
+    TextOut(painter, At.x(), At.y(), Text);
+  }
+  Stamp.At = At;
+  Stamp.BitmapSize = FBitmap.size();
+  Stamp.Ink = InkBox(probe, kBlack);
+  // Nothing drawn there yet: the next drawing draws.
+  Stamp.Before = QImage();
+  Stamp.After = QImage();
 }
 
 void TAudioLevelMeterGUI::paintEvent(QPaintEvent* /*Event*/) {

@@ -8,6 +8,9 @@
 
 #include <QFont>
 #include <QImage>
+#include <QPoint>
+#include <QRect>
+#include <QSize>
 #include <QStaticText>
 #include <QTimer>
 #include <QWidget>
@@ -84,7 +87,24 @@ class TAudioLevelMeterGUI : public QWidget {
   void DrawTexts(QPainter& Canvas, int32_t PeakL, int32_t PeakR, int32_t LevelL, int32_t LevelR);
   const QStaticText& ReadingText(const std::string& Text);
   void DrawScale(QPainter& Canvas) const;
-  void DrawScaleLabels(QPainter& Canvas) const;
+  void DrawScaleLabels(QPainter& Canvas);
+
+  // A text that never changes, drawn at a place that changes only with the
+  // layout (the letters and the scale labels). Drawing a text changes only
+  // the pixels of its ink, and the same text on the same pixels leaves the
+  // same pixels: so the pixels of its ink box before and after its last
+  // drawing are kept, and when the box holds those same pixels again the
+  // result is copied in instead of drawn.
+  struct TStamp {
+    QPoint At{-1, -1};  // where it was measured
+    QSize BitmapSize;   // the bitmap it was measured in
+    QRect Ink;          // every pixel that drawing the text there can change
+    QImage Before;      // the ink box before the last drawing; null: none yet
+    QImage After;       // and after it
+  };
+  // TextOut of Text at (X, Y) in the canvas's font and pen, through Stamp.
+  void DrawStamped(QPainter& Canvas, TStamp& Stamp, int32_t X, int32_t Y, const QStaticText& Text);
+  void MeasureInk(const QPainter& Canvas, TStamp& Stamp, QPoint At, const QStaticText& Text) const;
 
   bool FOrientation = false;
   // Scale length, then the tick positions along the scale in pixels.
@@ -108,6 +128,9 @@ class TAudioLevelMeterGUI : public QWidget {
   QStaticText FLetterR;
   QStaticText FCaptionText;
   std::array<QStaticText, kScaleLabelCount> FLabelTexts;
+  TStamp FLetterStampL;
+  TStamp FLetterStampR;
+  std::array<TStamp, kScaleLabelCount> FLabelStamps;
   // The readings' texts laid out so far, by text.
   std::unordered_map<std::string, QStaticText> FReadingTexts;
 

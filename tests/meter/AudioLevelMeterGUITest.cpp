@@ -1,7 +1,8 @@
 // SPDX-License-Identifier: MIT
 // The painted meter, checked by the pixels of its off-screen bitmap: layout,
 // scale, bar lengths and colours, texts, both orientations, the idle
-// animation and the skipped repaint of an unchanged tick.
+// animation, the skipped repaint of an unchanged tick and the texts copied in
+// instead of drawn.
 #include <gtest/gtest.h>
 
 #include <QCoreApplication>
@@ -271,6 +272,71 @@ TEST_F(LevelMeterGUI, UnchangedReadingsRepaintNothing) {
   Meter->DrawLevels(-100, -100, -200, -201);
   ProcessPending();
   EXPECT_GT(counter.Paints, paints);
+}
+
+// The letters and scale labels are copied in where they would be drawn on
+// the same pixels as before: whatever was drawn before, a meter shows the
+// pixels of a meter that draws these readings first.
+TEST(LevelMeterStamps, EarlierReadingsLeaveNoTrace) {
+  using TReadings = std::array<int32_t, 4>;  // peak L, peak R, level L, level R
+  struct TCase {
+    const char* name;
+    bool upright;
+    QSize size;
+    std::vector<TReadings> before;
+    TReadings last;
+  };
+  const TCase cases[] = {
+      {"silence after full bars", false, {450, 63}, {{90, 90, 0, 0}, {-963, -963, -963, -963}},
+       {-963, -963, -963, -963}},
+      {"full bars after silence", false, {450, 63}, {{-963, -963, -963, -963}}, {90, 90, 0, 0}},
+      {"bars moving under the labels", false, {450, 63},
+       {{-600, -300, -900, -10}, {-10, -600, -300, -900}, {-300, -10, -600, -450}},
+       {-450, -200, -700, -120}},
+      {"the same readings again", false, {450, 63}, {{-120, -120, -240, -240}, {-963, 0, 0, -963}},
+       {-120, -120, -240, -240}},
+      {"upright", true, {450, 63}, {{90, 90, 0, 0}, {-500, -400, -700, -650}}, {-963, -963, -963, -963}},
+      {"upright full bars", true, {450, 63}, {{-963, -963, -963, -963}}, {90, 90, 0, 0}},
+      {"a wider meter", false, {600, 81}, {{90, 90, 0, 0}, {-300, -250, -400, -380}}, {-963, -10, -963, -20}},
+  };
+  QWidget window;
+  window.resize(800, 800);
+  window.show();
+  for (const TCase& c : cases) {
+    SCOPED_TRACE(c.name);
+    const auto meter = [&] {
+      auto* m = new TStillMeter(&window);
+      m->SetOrientation(c.upright);
+      m->resize(c.upright ? c.size.transposed() : c.size);
+      m->show();
+      return m;
+    };
+    TStillMeter* used = meter();
+    for (const TReadings& r : c.before) used->DrawLevels(r[0], r[1], r[2], r[3]);
+    used->DrawLevels(c.last[0], c.last[1], c.last[2], c.last[3]);
+    TStillMeter* fresh = meter();
+    fresh->DrawLevels(c.last[0], c.last[1], c.last[2], c.last[3]);
+    EXPECT_EQ(used->Bitmap(), fresh->Bitmap());
+    delete used;
+    delete fresh;
+  }
+}
+
+// A new size lays the meter out again: the texts move with the scale.
+TEST(LevelMeterStamps, FollowTheLayout) {
+  QWidget window;
+  window.resize(800, 800);
+  window.show();
+  TStillMeter used(&window);
+  used.show();
+  used.DrawLevels(-100, -100, -200, -200);
+  used.resize(520, 71);
+  used.DrawLevels(-100, -100, -200, -200);
+  TStillMeter fresh(&window);
+  fresh.resize(520, 71);
+  fresh.show();
+  fresh.DrawLevels(-100, -100, -200, -200);
+  EXPECT_EQ(used.Bitmap(), fresh.Bitmap());
 }
 
 TEST(LevelMeterIdle, FlickersLowOnItsOwn) {

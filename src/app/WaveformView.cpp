@@ -4,6 +4,7 @@
 #include <QPaintEvent>
 #include <QPainter>
 #include <QRegion>
+#include <algorithm>
 
 namespace dizide {
 
@@ -12,11 +13,32 @@ TWaveformView::TWaveformView(QWidget* parent) : QWidget(parent) {
   setAttribute(Qt::WA_OpaquePaintEvent);
 }
 
-QImage& TWaveformView::Bitmap(int Width, int Height) {
+QImage& TWaveformView::BlankBitmap(int Width, int Height) {
   if (FBitmap.width() != Width || FBitmap.height() != Height) {
     FBitmap = QImage(Width, Height, QImage::Format_RGB32);
+    // A new bitmap is undefined throughout, and what it leaves of the
+    // control changes with it.
+    FInked = rect() | FBitmap.rect();
   }
+  const QRect clear = FInked & FBitmap.rect();
+  for (int y = clear.top(); y <= clear.bottom(); ++y) {
+    auto* row = reinterpret_cast<QRgb*>(FBitmap.scanLine(y));
+    std::fill_n(row, Width, qRgb(0, 0, 0));
+  }
+  FCleared = FInked;
+  FInked = QRect();
   return FBitmap;
+}
+
+void TWaveformView::Changed(const QRect& Inked) {
+  // Qt's lines can set a pixel a row beyond their end points' rows: the
+  // margin takes in twice that.
+  constexpr int kMarginRows = 2;
+  FInked = Inked.isEmpty() ? QRect()
+                           : QRect(0, Inked.top() - kMarginRows, FBitmap.width(),
+                                   Inked.height() + 2 * kMarginRows) &
+                                 FBitmap.rect();
+  update(FCleared | FInked);
 }
 
 void TWaveformView::paintEvent(QPaintEvent* event) {

@@ -22,10 +22,14 @@ class TWaveformView : public QWidget {
  public:
   explicit TWaveformView(QWidget* parent);
 
-  // The bitmap, Width x Height pixels (new and undefined when its size
-  // changes), to draw into; Changed() shows it.
-  QImage& Bitmap(int Width, int Height);
-  void Changed() { update(); }
+  // The bitmap, Width x Height pixels, all black, to draw into; Changed()
+  // shows it. Only what the last drawing inked is cleared again: a drawing
+  // of one buffer spans a few rows of the view.
+  QImage& BlankBitmap(int Width, int Height);
+  // Shows the bitmap, into which the drawing since BlankBitmap inked only
+  // the rows of Inked (empty: nothing); only those and the rows cleared are
+  // repainted, the rest stays black.
+  void Changed(const QRect& Inked);
 
   // The bitmap as a picture, as an image control hands it out.
   QPixmap pixmap() const { return QPixmap::fromImage(FBitmap); }
@@ -35,6 +39,8 @@ class TWaveformView : public QWidget {
 
  private:
   QImage FBitmap;
+  QRect FInked;    // what the last drawing changed: the rows it inked
+  QRect FCleared;  // what BlankBitmap cleared for this drawing
 };
 
 // TBufferScrollBar: the horizontal scroll bar that picks a buffer. It moves

@@ -367,19 +367,24 @@ void TForm1::AppIdle(bool& done) {
 void TForm1::DrawWaveForm(const int16_t* samples) {
   const int n = static_cast<int>(PlayerIO->Player_FramesPerBuffer());
   const int h = ImageWaveForm->height() - 1;
-  QImage& bitmap = ImageWaveForm->Bitmap(n, h);
-  bitmap.fill(Qt::black);
-  if (samples != nullptr) {
-    // (0, y0), (1, y0), (2, y1), ... (n, y[n-1]): each frame one pixel to
-    // the right of its index, the first segment horizontal.
-    FWavePoints.resize(static_cast<std::size_t>(n) + 1);
-    FWavePoints[0] = QPoint(0, WaveformRow(samples[0], h));
-    for (int i = 1; i <= n; ++i) FWavePoints[i] = QPoint(i, WaveformRow(samples[2 * (i - 1)], h));
+  QImage& bitmap = ImageWaveForm->BlankBitmap(n, h);
+  if (samples == nullptr) {
+    ImageWaveForm->Changed(QRect());
+    return;
+  }
+  // (0, y0), (1, y0), (2, y1), ... (n, y[n-1]): each frame one pixel to
+  // the right of its index, the first segment horizontal.
+  FWavePoints.resize(static_cast<std::size_t>(n) + 1);
+  FWavePoints[0] = QPoint(0, WaveformRow(samples[0], h));
+  for (int i = 1; i <= n; ++i) FWavePoints[i] = QPoint(i, WaveformRow(samples[2 * (i - 1)], h));
+  {
     QPainter painter(&bitmap);
     painter.setPen(QPen(QColor(kWaveColour), 1));
     painter.drawPolyline(FWavePoints.data(), static_cast<int>(FWavePoints.size()));
   }
-  ImageWaveForm->Changed();
+  const auto [top, bottom] = std::minmax_element(
+      FWavePoints.begin(), FWavePoints.end(), [](QPoint a, QPoint b) { return a.y() < b.y(); });
+  ImageWaveForm->Changed(QRect(0, top->y(), n, bottom->y() - top->y() + 1));
 }
 
 void TForm1::ScrollBar1Change() {

@@ -145,7 +145,7 @@ enum class TShown {
 enum class TBlock {
   None,             // the load fails: nothing of it may play
   FileSamples,      // exactly the row's samples (Samples), whole buffers only
-  PeakScaledFloat,  // the float row: scaled by its peak, never wrapped
+  ClippedFloat,     // the float row: at its own level, overs clipped, never wrapped
   Decoded,          // an MP3 that decoded: whole buffers, played as loaded
 };
 
@@ -219,7 +219,7 @@ const std::vector<TBadInput>& BadInputs() {
        TShown::Nothing, TBlock::FileSamples, TwentyFourBitAsShorts},
       {"float_peaks_above_one", "float.wav",
        [](const std::string& p) { WriteFramesWav(p, SF_FORMAT_WAV | SF_FORMAT_FLOAT, FloatSample); }, 0,
-       TShown::Nothing, TBlock::PeakScaledFloat},
+       TShown::Nothing, TBlock::ClippedFloat},
       {"rate_8000", "r8000.wav",
        [](const std::string& p) { WriteWav(p, TWavSpec{.SampleRate = 8000, .Frames = kFrames}); }, -1,
        TShown::Nothing},
@@ -305,21 +305,18 @@ bool LoadAsTheRowSays(const TBadInput& row, const std::string& path, const std::
   return true;
 }
 
-// The float row: the loudest sample (-2.0) reaches full scale, every other
-// keeps its sign and its place in the order of sizes, so nothing wrapped.
-void ExpectPeakScaledWithoutWrap(const std::vector<int16_t>& block) {
+// The float row: 1.0 is full scale, so every sample within it keeps its
+// value (the signal was made of 16-bit values) and the overs of 1.5, 1.0,
+// -1.25 and -2.0 stop at the 16-bit limits instead of wrapping.
+void ExpectClippedWithoutWrap(const std::vector<int16_t>& block) {
   ASSERT_EQ(block.size(), kFrames / 512 * kSamplesPerBuffer);
-  EXPECT_LE(block[700 * 2 + 1], -32766) << "the peak of -2.0 is at full scale";
   for (std::size_t i = 0; i < block.size(); ++i) {
     const float in = FloatSample(static_cast<int64_t>(i / 2), static_cast<int>(i % 2));
-    ASSERT_EQ(in > 0.0f, block[i] > 0) << "sample " << i;
-    ASSERT_EQ(in < 0.0f, block[i] < 0) << "sample " << i;
+    const int16_t expected = in >= 1.0f    ? 32767
+                             : in <= -1.0f ? -32768
+                                           : EightBitSample(static_cast<int64_t>(i / 2), static_cast<int>(i % 2));
+    ASSERT_EQ(block[i], expected) << "sample " << i << " of " << in;
   }
-  const float over = FloatSample(700, 0);     // 1.5
-  const float under = FloatSample(900, 0);    // -1.25
-  const float inRange = FloatSample(900, 1);  // 1.0
-  EXPECT_GT(block[700 * 2], block[900 * 2 + 1]) << over << " above " << inRange;
-  EXPECT_LT(block[900 * 2], -block[900 * 2 + 1]) << under << " beyond -" << inRange;
 }
 
 // What the row's load must leave in the block; rows that fail leave nothing.
@@ -341,7 +338,7 @@ void ExpectBlock(const TBadInput& row, const TSimpleAudioFile& file) {
       EXPECT_EQ(block, expected);
       break;
     }
-    case TBlock::PeakScaledFloat: ExpectPeakScaledWithoutWrap(block); break;
+    case TBlock::ClippedFloat: ExpectClippedWithoutWrap(block); break;
     case TBlock::Decoded:
       EXPECT_EQ(file.SoundInfo.format, kMp3FormatCode);
       EXPECT_GT(audio.LastBuffer, 0);
@@ -378,6 +375,9 @@ TEST_P(LoadFileBadInput, GivesItsResultAndMessagesAndTheNextGoodFileLoads) {
   EXPECT_EQ(FMessages, ExpectedMessages(row, path, CopyDiagnostic(0, nullptr, nullptr)));
   ExpectBlock(row, file);
   EXPECT_EQ(file.FileName, row.Result == 0 ? path : "");
+  if (row.Result != 0) {
+    EXPECT_EQ(file.FileSampleRate, 0) << "a failed load keeps the rate it had";
+  }
 
   FMessages.clear();
   const std::string good = FDir.File("good.wav");

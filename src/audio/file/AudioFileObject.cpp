@@ -10,6 +10,7 @@
 #include <limits>
 #include <new>
 #include <stdexcept>
+#include <vector>
 
 #include "audio/file/SampleRateConversion.h"
 #include "platform/FileNames.h"
@@ -70,6 +71,27 @@ void ForEachSlice(uint64_t samples, Convert convert) {
 bool IsFloatSubtype(int format) {
   const int subtype = format & SF_FORMAT_SUBMASK;
   return subtype == SF_FORMAT_FLOAT || subtype == SF_FORMAT_DOUBLE;
+}
+
+// Reads all frames of a float or double file as 16-bit samples, 1.0 being
+// full scale: a peak above it clips at the 16-bit limits and never wraps.
+// libsndfile's own reading of floats as shorts would leave them near zero,
+// or, with its float scale command, normalise the whole file to its peak,
+// which raises or lowers the level of every file that does not peak at
+// exactly 1.0 and costs a second pass over the file.
+sf_count_t ReadFloatFramesAsShorts(SNDFILE* file, int16_t* block, const SF_INFO& info) {
+  constexpr sf_count_t kSliceFrames = 4096;
+  std::vector<float> slice(static_cast<std::size_t>(kSliceFrames) * static_cast<std::size_t>(info.channels));
+  sf_count_t total = 0;
+  while (total < info.frames) {
+    const sf_count_t wanted = std::min(kSliceFrames, info.frames - total);
+    const sf_count_t got = sf_readf_float(file, slice.data(), wanted);
+    if (got <= 0) break;
+    src_float_to_short_array(slice.data(), block + total * info.channels, static_cast<int>(got * info.channels));
+    total += got;
+    if (got < wanted) break;
+  }
+  return total;
 }
 
 // Closes file; an error of the close is shown and the load goes on.
@@ -229,13 +251,14 @@ int32_t TSimpleAudioFile::LoadWavFile(const std::string& fileName, uint32_t devi
   std::unique_ptr<int16_t[]> block;
   int64_t frames = ReadWavFile(fileName, block, SoundInfo);
   if (frames <= 0) return -1;
-  FileSampleRate = SoundInfo.samplerate;
+  // FileSampleRate changes only with a load that succeeds, like FileName.
+  const int32_t fileRate = SoundInfo.samplerate;
   AudioData.FormatCode = SoundInfo.format;
   const auto channels = static_cast<uint32_t>(SoundInfo.channels);
-  TLoadProgress conversion(progress, ConvertingStage(FileSampleRate, static_cast<int32_t>(deviceSampleRate)));
+  TLoadProgress conversion(progress, ConvertingStage(fileRate, static_cast<int32_t>(deviceSampleRate)));
   try {
-    if (static_cast<int64_t>(FileSampleRate) != deviceSampleRate)
-      frames = ConvertToDeviceRate(block, channels, frames, FileSampleRate, deviceSampleRate, conversion);
+    if (static_cast<int64_t>(fileRate) != deviceSampleRate)
+      frames = ConvertToDeviceRate(block, channels, frames, fileRate, deviceSampleRate, conversion);
     if (frames <= 0) return conversion.Cancelled() ? kLoadCancelled : -1;
     if (frames < kFramesPerBuffer) {
       ShowTooShort(fileName);
@@ -249,6 +272,7 @@ int32_t TSimpleAudioFile::LoadWavFile(const std::string& fileName, uint32_t devi
   }
   InstallData(AudioData, std::move(block), static_cast<uint64_t>(frames) * kStereo * sizeof(int16_t));
   AudioData.NumChannels = SoundInfo.channels;
+  FileSampleRate = fileRate;
   FileName = fileName;
   FileLoadTime = GetTickCount64() - FileLoadTime;
   return 0;
@@ -336,18 +360,17 @@ int64_t ReadWavFile(const std::string& fileName, std::unique_ptr<int16_t[]>& blo
     sf_close(file);
     return -2;
   }
-  // Float files scale to the 16-bit range when read as shorts. The command
-  // makes libsndfile scan the whole file for its peak, and it changes nothing
-  // for integer subtypes, so only floats pay for that extra pass.
-  if (IsFloatSubtype(info.format)) sf_command(file, SFC_SET_SCALE_FLOAT_INT_READ, nullptr, SF_TRUE);
+  sf_count_t frames = 0;
   try {
     block = AllocateSamples(CheckedProduct(info.frames, info.channels));
-  } catch (const std::exception&) {  // the allocation failed or its size does not fit
+    frames = IsFloatSubtype(info.format) ? ReadFloatFramesAsShorts(file, block.get(), info)
+                                         : sf_readf_short(file, block.get(), info.frames);
+  } catch (const std::exception&) {  // an allocation failed or its size does not fit
     sf_close(file);
+    block.reset();
     ShowNoMemory(fileName);
     return -1;
   }
-  const sf_count_t frames = sf_readf_short(file, block.get(), info.frames);
   CloseSoundFile(file);
   return frames;
 }

@@ -30,14 +30,12 @@ constexpr uint32_t kDeviceRate = 44100;  // Hz
 constexpr size_t kBufferSamples = 1024;  // 512 stereo frames
 const std::string kNoDataDiagnostic = "CopyRingBufferToFileBuffer()\r0\r0\r0\rLastValidBuf 0";
 
-// The samples libsndfile hands over when a file is read the way the loader
-// reads it: as 16-bit, with floats scaled to the 16-bit range.
+// The samples libsndfile hands over when an integer file is read as 16-bit.
 std::vector<int16_t> ReadAsShorts(const std::string& path) {
   SF_INFO info{};
   SNDFILE* file = sf_open(path.c_str(), SFM_READ, &info);
   EXPECT_NE(file, nullptr) << path;
   if (file == nullptr) return {};
-  sf_command(file, SFC_SET_SCALE_FLOAT_INT_READ, nullptr, SF_TRUE);
   std::vector<int16_t> samples(static_cast<size_t>(info.frames * info.channels));
   EXPECT_EQ(sf_readf_short(file, samples.data(), info.frames), info.frames);
   sf_close(file);
@@ -218,12 +216,17 @@ class WavLayout : public AudioFileObjectTest, public ::testing::WithParamInterfa
 
 TEST_P(WavLayout, BecomesStereoFromTheFirstTwoChannels) {
   const TWavCase& c = GetParam();
-  const std::string path = Wav("layout.wav", {.Channels = c.Channels, .Frames = c.Frames, .Format = c.Format});
+  const TWavSpec spec{.Channels = c.Channels, .Frames = c.Frames, .Format = c.Format};
+  const std::string path = Wav("layout.wav", spec);
   ASSERT_EQ(File.LoadFile(path, kDeviceRate), 0);
   EXPECT_TRUE(Messages.empty());
   ExpectLoadedFromStart();
   EXPECT_EQ(File.AudioData.DataBytes, static_cast<uint64_t>(c.Frames) * 4);
-  EXPECT_EQ(Data(), Stereo(ReadAsShorts(path), c.Channels));
+  // Floats hold the 16-bit signal they were written from exactly, at the
+  // same level; the lossy integer subtypes hold what libsndfile reads back.
+  const int subtype = c.Format & SF_FORMAT_SUBMASK;
+  const bool isFloat = subtype == SF_FORMAT_FLOAT || subtype == SF_FORMAT_DOUBLE;
+  EXPECT_EQ(Data(), Stereo(isFloat ? test::ExpectedSamples(spec) : ReadAsShorts(path), c.Channels));
   EXPECT_EQ(File.AudioData.LastBuffer, c.LastBuffer);
   EXPECT_EQ(File.FileNumChannels(), static_cast<uint32_t>(c.Channels));
   EXPECT_EQ(File.FileBitsPerSample(), static_cast<uint32_t>(c.Format));

@@ -333,7 +333,13 @@ void TForm1::LMAPISelector(const TWindowMessageEvent& message) {
   if (message.WParam == 2) LockControls(message.LParam == 0);
 }
 
-void TForm1::LMEndOfData(const TWindowMessageEvent&) { ButtonPlayClick(); }
+// Stops the pass that reached its end. The report travels as a posted
+// message: when it arrives after the user has stopped (or stopped and played
+// again), that pass is over already and a toggle would start or stop the
+// wrong one, so it changes nothing then.
+void TForm1::LMEndOfData(const TWindowMessageEvent&) {
+  if (PlayerIO->Playing.load() && PlayerIO->Player_Finished()) ButtonPlayClick();
+}
 
 void TForm1::LMStatusFlags(const TWindowMessageEvent& message) {
   std::string line = "LM_STATUSFLAGS\t- ";

@@ -379,6 +379,33 @@ TEST_F(LoadTest, CheckingRepeatWhileStoppedStartsPlaybackAndClearingItDoesNotSto
   EXPECT_TRUE(PlayerIO->Playing.load());
 }
 
+// The end of the data stops only the pass that ended: a report still on its
+// way when the user stopped, or stopped and played again, changes nothing.
+TEST_F(LoadTest, EndOfDataStopsOnlyThePassThatEnded) {
+  std::unique_ptr<TForm1> window = ShowWindow();
+  RunEventLoop(std::chrono::milliseconds(50));
+  if (PlayerIO->Playing.load()) window->ButtonPlayClick();
+  const auto endOfData = [&] {
+    PostMessage(window->Handle(), LM_ENDOFDATA, 0, 0);
+    RunEventLoop(std::chrono::milliseconds(20));
+  };
+
+  endOfData();
+  EXPECT_FALSE(PlayerIO->Playing.load()) << "a late report must not start playback";
+  EXPECT_EQ(window->ButtonPlay->text(), "Play");
+
+  window->ButtonPlayClick();
+  endOfData();
+  EXPECT_TRUE(PlayerIO->Playing.load()) << "a late report must not stop a new pass";
+
+  PlayerIO->Player_SetFinished(true);  // as the callback does at the end of a pass
+  endOfData();
+  EXPECT_FALSE(PlayerIO->Playing.load());
+  EXPECT_FALSE(PlayerIO->Player_Finished());
+  EXPECT_EQ(window->ButtonPlay->text(), "Play");
+  EXPECT_TRUE(window->ButtonLoadFile->isEnabled());
+}
+
 // Runs in a folder of its own, where the log file lands.
 class SaveTest : public WindowTest {
  protected:

@@ -3,7 +3,6 @@
 // closing its window does (exit code 0, the stream closed on the way out).
 #include <gtest/gtest.h>
 
-#include <QCoreApplication>
 #include <QFileInfo>
 #include <QProcess>
 #include <QProcessEnvironment>
@@ -48,9 +47,3 @@ TEST(Program, TermSignalEndsItCleanly) {
 
 }  // namespace
 }  // namespace dizide::test
-
-int main(int argc, char** argv) {
-  QCoreApplication app(argc, argv);  // for QProcess
-  testing::InitGoogleTest(&argc, argv);
-  return RUN_ALL_TESTS();
-}

@@ -12,7 +12,6 @@
 
 #include <gtest/gtest.h>
 
-#include <QCoreApplication>
 #include <QProcess>
 #include <algorithm>
 #include <chrono>
@@ -158,9 +157,3 @@ TEST(JackServerLoss, ClosingTheProgramReportsTheStuckStreamAndEnds) {
 
 }  // namespace
 }  // namespace dizide::test
-
-int main(int argc, char** argv) {
-  QCoreApplication app(argc, argv);  // for QProcess
-  testing::InitGoogleTest(&argc, argv);
-  return RUN_ALL_TESTS();
-}

@@ -12,6 +12,7 @@
 #include <string>
 #include <vector>
 
+#include "audio/file/ProgressRecorder.h"
 #include "audio/file/SampleRateConversion.h"
 
 namespace dizide {
@@ -108,20 +109,7 @@ TEST(ChunkedConversionFailure, AConverterTheLibraryRefusesFailsAsOneSrcSimpleCal
   EXPECT_EQ(block.get(), before);
 }
 
-// Every percentage a conversion reports; cancels once cancelAt is reached.
-struct TRecorder {
-  std::vector<int> Percents;
-  std::vector<std::string> Stages;
-  int CancelAt = 101;
-
-  TLoadProgressSink Sink() {
-    return [this](const std::string& stage, int percent) {
-      Stages.push_back(stage);
-      Percents.push_back(percent);
-      return percent < CancelAt;
-    };
-  }
-};
+using TRecorder = test::TProgressRecorder;
 
 TEST(ChunkedConversionProgress, RunsFromZeroTo100WithoutFallingBetweenTheChunks) {
   constexpr int32_t kFrames = 10 * kChunk + 100;

@@ -12,6 +12,7 @@
 #include <thread>
 #include <vector>
 
+#include "audio/file/ProgressRecorder.h"
 #include "audio/file/AudioFileObject.h"
 #include "platform/MessageBox.h"
 #include "support/TempDir.h"
@@ -26,20 +27,7 @@ using test::TWavSpec;
 constexpr uint32_t kDeviceRate = 44100;  // Hz
 constexpr int kCancelPercent = 50;
 
-// Every report of a load; cancels at the first report of CancelAt % or more.
-struct TRecorder {
-  std::vector<std::string> Stages;
-  std::vector<int> Percents;
-  int CancelAt = 101;
-
-  TLoadProgressSink Sink() {
-    return [this](const std::string& stage, int percent) {
-      Stages.push_back(stage);
-      Percents.push_back(percent);
-      return percent < CancelAt;
-    };
-  }
-};
+using TRecorder = test::TProgressRecorder;
 
 // The block of a load as bytes, for comparing two loads.
 std::vector<uint8_t> Bytes(const TAudioFileInt16& audio) {

@@ -19,9 +19,12 @@ std::string CheckRateMessage(uint32_t rate, int32_t code) {
   return "Error with " + std::to_string(rate) + " in PortAudioOpenStream " + std::to_string(code);
 }
 
-std::string ErrorTextOf(PaError code) {
-  const char* text = Pa_GetErrorText(code);
-  return text != nullptr ? text : "";
+// PortAudio hands out C strings that may be null; null reads as empty.
+std::string TextOf(const char* text) { return text != nullptr ? text : ""; }
+
+// Shows the message of a failed stop or close: call + the error's text.
+void ShowStreamError(const char* call, PaError code) {
+  ShowMessage(std::string(call) + " - Error message:\t" + TextOf(Pa_GetErrorText(code)));
 }
 
 std::string TwoDigits(uint32_t value) {
@@ -90,7 +93,7 @@ int32_t TBasicPortAudioIO::PA_SelectHostAPI(int32_t hostApi) {
   // No information (an invalid index, or PortAudio not initialised): a host
   // API without name and devices.
   const PaHostApiInfo* info = Pa_GetHostApiInfo(hostApi);
-  PAConfig.HostAPIName = info != nullptr && info->name != nullptr ? info->name : "";
+  PAConfig.HostAPIName = info != nullptr ? TextOf(info->name) : "";
   PAConfig.HostAPIDeviceCount = info != nullptr ? info->deviceCount : 0;
   if (PAConfig.HostAPIDeviceCount < 1) return -1;
 
@@ -190,15 +193,15 @@ int32_t TBasicPortAudioIO::PA_stop_and_close_Stream() {
   if (wasRunning && LostWithItsJackServer(stream)) {
     // Reported as the stop's failure, and left to PortAudio unclosed: the
     // program stays responsive and may open a stream on another host API.
-    ShowMessage("Pa_StopStream - Error message:\t" + ErrorTextOf(paDeviceUnavailable));
+    ShowStreamError("Pa_StopStream", paDeviceUnavailable);
     ++gUnclosableStreams;
     PAConfig.Stream.store(nullptr);
     return paDeviceUnavailable;
   }
   int32_t r = Pa_StopStream(stream);
-  if (r != 0) ShowMessage("Pa_StopStream - Error message:\t" + ErrorTextOf(r));
+  if (r != 0) ShowStreamError("Pa_StopStream", r);
   r = Pa_CloseStream(stream);
-  if (r != 0) ShowMessage("Pa_CloseStream - Error message:\t" + ErrorTextOf(r));
+  if (r != 0) ShowStreamError("Pa_CloseStream", r);
   PAConfig.Stream.store(nullptr);
   return r;
 }
@@ -208,8 +211,7 @@ std::string TBasicPortAudioIO::PA_GetVersionIntLine() const {
 }
 
 std::string TBasicPortAudioIO::PA_GetVersionTextLine() const {
-  const char* text = Pa_GetVersionText();
-  return "PA version text:   \r\n" + SystemCodePageToUtf8(text != nullptr ? text : "");
+  return "PA version text:   \r\n" + SystemCodePageToUtf8(TextOf(Pa_GetVersionText()));
 }
 
 std::string TBasicPortAudioIO::PA_GetHostAPIcountLine() const {
@@ -223,28 +225,28 @@ std::string TBasicPortAudioIO::PA_GetHostAPIList() const {
     if (info == nullptr) continue;
     if (!list.empty()) list += "\r\n";
     list += "  Host API " + std::to_string(i) + ":  " + std::to_string(info->deviceCount) +
-            " devices " + SystemCodePageToUtf8(info->name != nullptr ? info->name : "");
+            " devices " + SystemCodePageToUtf8(TextOf(info->name));
   }
   return list;
 }
 
 std::string TBasicPortAudioIO::PA_GetHostAPIName(int32_t hostApi) const {
   const PaHostApiInfo* info = Pa_GetHostApiInfo(hostApi);
-  if (info == nullptr || info->name == nullptr) return "";
-  return SystemCodePageToUtf8(info->name);
+  return info != nullptr ? SystemCodePageToUtf8(TextOf(info->name)) : "";
 }
 
 std::string TBasicPortAudioIO::PA_GetDeviceName(int32_t device) const {
   const PaDeviceInfo* info = Pa_GetDeviceInfo(device);
-  if (info == nullptr || info->name == nullptr) return "";
+  if (info == nullptr) return "";
+  const std::string name = TextOf(info->name);
   // WASAPI names its devices in Windows-1252 whatever the system code page.
-  if (PAConfig.HostAPIName == "Windows WASAPI") return Cp1252ToUtf8(info->name);
-  return SystemCodePageToUtf8(info->name);
+  if (PAConfig.HostAPIName == "Windows WASAPI") return Cp1252ToUtf8(name);
+  return SystemCodePageToUtf8(name);
 }
 
 std::string TBasicPortAudioIO::PA_GetLastHostErrorText() const {
   const PaHostErrorInfo* info = Pa_GetLastHostErrorInfo();
-  return info != nullptr && info->errorText != nullptr ? info->errorText : "";
+  return info != nullptr ? TextOf(info->errorText) : "";
 }
 
 int32_t TBasicPortAudioIO::PA_GetHostAPIDeviceCount(int32_t hostApi) const {

@@ -20,7 +20,8 @@ std::atomic<bool> CallbackBusy{false};
 namespace {
 
 constexpr uint8_t kPlayerStreamType = 0;       // two input channels whatever the device has
-constexpr std::ptrdiff_t kBufferSamples = 1024;  // one 2048-byte buffer: 512 stereo frames
+// Samples of one played buffer: the 2048 bytes of the file object's buffers.
+constexpr std::ptrdiff_t kBufferSamples = kBufferBytes / sizeof(int16_t);
 
 // GUI thread only.
 std::function<void(TLogMsgData*)>& LogMsgReceiver() {

@@ -8,7 +8,7 @@
 # it stands stopped (the stream runs on, passing silence).
 # Usage: bench_program.sh [BUILD_DIR]  (default: the repository's build/)
 set -euo pipefail
-ROOT="$(cd "$(dirname "${BASH_SOURCE[0]}")/.." && pwd)"
+source "$(dirname "${BASH_SOURCE[0]}")/../scripts/common.sh"
 BUILD="${1:-$ROOT/build}"
 PROGRAM="$BUILD/dizide"
 DEMO="$BUILD/Demo.wav"
@@ -23,27 +23,7 @@ TICKS_PER_S="$(getconf CLK_TCK)"
 
 [ -x "$PROGRAM" ] && [ -f "$DEMO" ] || { echo "bench_program: build the program first (scripts/bench does)"; exit 1; }
 
-work="$(mktemp -d)"
-pids=()
-cleanup() {
-  local i
-  for (( i=${#pids[@]}-1; i>=0; i-- )); do
-    kill "${pids[i]}" 2>/dev/null || true
-    wait "${pids[i]}" 2>/dev/null || true
-  done
-  rm -rf "$work"
-}
-trap cleanup EXIT
-
-wait_for() {
-  local tries=$(( $1 * 5 ))
-  shift
-  while (( tries-- > 0 )); do
-    "$@" >/dev/null 2>&1 && return 0
-    sleep 0.2
-  done
-  return 1
-}
+background_init
 
 # cpu_ticks PID: user + system clock ticks the process has used so far.
 cpu_ticks() { awk '{ print $14 + $15 }' "/proc/$1/stat"; }
@@ -51,33 +31,28 @@ cpu_ticks() { awk '{ print $14 + $15 }' "/proc/$1/stat"; }
 # share TICKS SECONDS: the share of one core, as a decimal fraction.
 share() { awk -v t="$1" -v s="$2" -v hz="$TICKS_PER_S" 'BEGIN { printf "%.4f", t / hz / s }'; }
 
-Xvfb -displayfd 3 -screen 0 1024x768x24 -nolisten tcp 3>"$work/display" 2>"$work/xvfb.log" &
-pids+=($!)
-wait_for 10 test -s "$work/display" || { echo "bench_program: Xvfb did not start"; exit 1; }
-export DISPLAY=":$(head -n1 "$work/display")"
+start_xvfb bench_program
 
 jack_name="dizide-bench-$$"
-jackd --no-realtime -n "$jack_name" -d dummy -r 44100 -p 512 -C 2 -P 2 >"$work/jackd.log" 2>&1 &
-pids+=($!)
+start_jack_dummy bench_program "$jack_name"
 export JACK_NO_START_SERVER=1
-wait_for 10 env JACK_DEFAULT_SERVER="$jack_name" jack_lsp || { echo "bench_program: jackd did not start"; cat "$work/jackd.log"; exit 1; }
 
 # A HOME of our own, with ALSA's default device routed to this JACK server
 # for sox (Debian's sox has no JACK driver of its own).
-mkdir -p "$work/home"
-cat >"$work/home/.asoundrc" <<'EOF'
+mkdir -p "$WORK/home"
+cat >"$WORK/home/.asoundrc" <<'EOF'
 pcm.!default {
   type plug
   slave.pcm { type jack playback_ports { 0 system:playback_1 1 system:playback_2 } }
 }
 EOF
-lame --quiet -b 192 "$DEMO" "$work/Demo.mp3"
+lame --quiet -b 192 "$DEMO" "$WORK/Demo.mp3"
 
-client_env=(HOME="$work/home" JACK_DEFAULT_SERVER="$jack_name")
+client_env=(HOME="$WORK/home" JACK_DEFAULT_SERVER="$jack_name")
 
-env "${client_env[@]}" "$PROGRAM" >"$work/dizide.log" 2>&1 &
+env "${client_env[@]}" "$PROGRAM" >"$WORK/dizide.log" 2>&1 &
 program=$!
-pids+=($program)
+BACKGROUND_PIDS+=($program)
 window=""
 wait_for 20 xdotool search --name "^$WINDOW_TITLE\$" || { echo "bench_program: the window did not appear"; exit 1; }
 window="$(xdotool search --name "^$WINDOW_TITLE\$" | head -n1)"
@@ -86,12 +61,12 @@ xdotool mousemove --window "$window" "$REPEAT_CHECKBOX_X" "$REPEAT_CHECKBOX_Y" c
 
 # name|pid|log of each reference player.
 references=()
-env "${client_env[@]}" mpg123 -q -o jack --loop -1 "$work/Demo.mp3" >"$work/mpg123.log" 2>&1 &
-references+=("mpg123 -o jack|$!|$work/mpg123.log")
-pids+=($!)
-env "${client_env[@]}" play -q "$DEMO" repeat 99 >"$work/play.log" 2>&1 &
-references+=("sox play (ALSA jack plugin)|$!|$work/play.log")
-pids+=($!)
+env "${client_env[@]}" mpg123 -q -o jack --loop -1 "$WORK/Demo.mp3" >"$WORK/mpg123.log" 2>&1 &
+references+=("mpg123 -o jack|$!|$WORK/mpg123.log")
+BACKGROUND_PIDS+=($!)
+env "${client_env[@]}" play -q "$DEMO" repeat 99 >"$WORK/play.log" 2>&1 &
+references+=("sox play (ALSA jack plugin)|$!|$WORK/play.log")
+BACKGROUND_PIDS+=($!)
 
 sleep "$WARMUP_S"
 declare -A start
@@ -102,7 +77,7 @@ for entry in "${references[@]}"; do
 done
 sleep "$MEASURE_S"
 
-kill -0 "$program" 2>/dev/null || { echo "bench_program: the program ended early"; cat "$work/dizide.log"; exit 1; }
+kill -0 "$program" 2>/dev/null || { echo "bench_program: the program ended early"; cat "$WORK/dizide.log"; exit 1; }
 program_ticks=$(( $(cpu_ticks "$program") - start[$program] ))
 program_share="$(share "$program_ticks" "$MEASURE_S")"
 echo "dizide playing Demo.wav on repeat: $program_share of one core over ${MEASURE_S} s"

@@ -20,3 +20,51 @@ reset_stale_jack_registry() {
     rm -f /dev/shm/jack-shm-registry /dev/shm/jack_sem.*
   fi
 }
+
+# For scripts that run programs for a while (scripts/run, the program
+# benchmark): background_init makes a work folder $WORK and an exit trap that
+# stops every process in BACKGROUND_PIDS, last started first, then removes
+# the folder.
+background_init() {
+  WORK="$(mktemp -d)"
+  BACKGROUND_PIDS=()
+  trap background_cleanup EXIT
+}
+
+background_cleanup() {
+  local i
+  for (( i=${#BACKGROUND_PIDS[@]}-1; i>=0; i-- )); do
+    kill "${BACKGROUND_PIDS[i]}" 2>/dev/null || true
+    wait "${BACKGROUND_PIDS[i]}" 2>/dev/null || true
+  done
+  rm -rf "$WORK"
+}
+
+# wait_for SECONDS COMMAND...: retries COMMAND every 0.2 s; false on timeout.
+wait_for() {
+  local tries=$(( $1 * 5 ))
+  shift
+  while (( tries-- > 0 )); do
+    "$@" >/dev/null 2>&1 && return 0
+    sleep 0.2
+  done
+  return 1
+}
+
+# start_xvfb WHO: a virtual screen for the programs started after it
+# (exports DISPLAY); WHO names the script in its error message.
+start_xvfb() {
+  Xvfb -displayfd 3 -screen 0 1024x768x24 -nolisten tcp 3>"$WORK/display" 2>"$WORK/xvfb.log" &
+  BACKGROUND_PIDS+=($!)
+  wait_for 10 test -s "$WORK/display" || { echo "$1: Xvfb did not start" >&2; cat "$WORK/xvfb.log" >&2; exit 1; }
+  export DISPLAY=":$(head -n1 "$WORK/display")"
+}
+
+# start_jack_dummy WHO NAME: a JACK dummy server of that name at 44100 Hz,
+# 512 frames a period, ready when this returns.
+start_jack_dummy() {
+  jackd --no-realtime -n "$2" -d dummy -r 44100 -p 512 -C 2 -P 2 >"$WORK/jackd.log" 2>&1 &
+  BACKGROUND_PIDS+=($!)
+  wait_for 10 env JACK_DEFAULT_SERVER="$2" JACK_NO_START_SERVER=1 jack_lsp \
+    || { echo "$1: the JACK dummy device did not start" >&2; cat "$WORK/jackd.log" >&2; exit 1; }
+}

@@ -18,7 +18,7 @@
 
 namespace {
 
-constexpr std::size_t kBufferBytes = 2048;  // one callback: 512 stereo frames of 16 bits
+using dizide::kBufferBytes;  // the file object's buffer: one callback of 512 stereo 16-bit frames
 constexpr double kTargetRatio = 4.0;
 
 void BM_Memcpy2048(benchmark::State& state) {
@@ -38,7 +38,7 @@ void BM_PlayerCallback(benchmark::State& state) {
   dizide::TDizidePortAudioIO player(nullptr, dizide::PlayerCallback);
   if (player.PA_IsRunning()) player.PA_stop_and_close_Stream();  // this loop is the only caller
   dizide::test::TWavSpec spec;
-  spec.Frames = 64 * 512;
+  spec.Frames = 64 * dizide::kFramesPerBuffer;
   dizide::test::WriteWav(dir.File("bench.wav"), spec);
   if (player.Player_LoadFile(dir.File("bench.wav")) != 0) {
     state.SkipWithError("cannot load the WAV");
@@ -51,7 +51,7 @@ void BM_PlayerCallback(benchmark::State& state) {
   PaStreamCallbackTimeInfo time{0.0, 1.0, 1.0};
   dizide::TBasicPortAudioIO* userData = &player;
   for (auto _ : state) {
-    dizide::PlayerCallback(nullptr, output.data(), 512, &time, 0, userData);
+    dizide::PlayerCallback(nullptr, output.data(), dizide::kFramesPerBuffer, &time, 0, userData);
     benchmark::DoNotOptimize(output.data());
     benchmark::ClobberMemory();
   }

@@ -40,11 +40,12 @@ TAudioLevelMeterBar::TAudioLevelMeterBar(const QImage* ABitmap, bool ABright)
     : FBitmap(ABitmap), FBright(ABright) {}
 
 void TAudioLevelMeterBar::DrawBar(QPainter& Canvas, int32_t Level) {
-  FLength = FVertical ? FBitmap->height() - FRect.Top - kVerticalBottomMargin
-                      : FBitmap->width() - FRect.Left - kHorizontalRightMargin;
-  const int32_t y742 = RoundToInt(FLength * kMark18dB);
-  const int32_t y915 = RoundToInt(FLength * kMark0dB);
-  FBarLen = BarLength(FLength, Level);
+  // Pixels of a full-scale bar, from the bitmap's size as it is now.
+  const int32_t length = FVertical ? FBitmap->height() - FRect.Top - kVerticalBottomMargin
+                                   : FBitmap->width() - FRect.Left - kHorizontalRightMargin;
+  const int32_t y742 = RoundToInt(length * kMark18dB);
+  const int32_t y915 = RoundToInt(length * kMark0dB);
+  FBarLen = BarLength(length, Level);
   if (Level < kFloorTenths) return;
   if (FVertical) {
     DrawVertical(Canvas, Level, y742, y915);

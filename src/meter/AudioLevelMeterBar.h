@@ -38,7 +38,6 @@ class TAudioLevelMeterBar {
 
   bool Vertical() const { return FVertical; }
   const TRect& Rect() const { return FRect; }
-  int32_t Length() const { return FLength; }
   int32_t BarLen() const { return FBarLen; }
 
  private:
@@ -49,7 +48,6 @@ class TAudioLevelMeterBar {
   const QImage* FBitmap;
   TRect FRect;
   bool FBright;
-  int32_t FLength = 0;  // pixels of a full-scale bar, worked out on every draw
   int32_t FBarLen = 0;  // pixels of the bar for the last reading drawn
 };
 

@@ -49,13 +49,12 @@ class TRingBuffer {
 // The ring of 16-bit stereo buffers (4 bytes per frame).
 class TAudioRingBufferST16 : public TRingBuffer {
  public:
-  TAudioRingBufferST16(uint32_t numBuffers, uint32_t bufferSize);
+  using TRingBuffer::TRingBuffer;
 
-  uint64_t GetFramesPerBuffer() const { return FramesPerBuffer; }
+  uint64_t GetFramesPerBuffer() const { return GetBufferSize() / kBytesPerFrame; }
 
  private:
   static constexpr uint32_t kBytesPerFrame = 4;  // two 16-bit samples
-  uint64_t FramesPerBuffer;
 };
 
 }  // namespace dizide

@@ -403,8 +403,7 @@ void TForm1::ScrollBar1Change() {
 
 void TForm1::AppendLogMsg(TLogMsgData* record) {
   const std::unique_ptr<TLogMsgData> owned(record);
-  const std::string text = owned->Msg;
-  if (LogfileMemo != nullptr && !Application::Terminated()) MemoAppend(LogfileMemo, text);
+  if (LogfileMemo != nullptr && !Application::Terminated()) MemoAppend(LogfileMemo, owned->Msg);
 }
 
 void TForm1::ButtonSaveMemoClick() {

@@ -2,7 +2,6 @@
 #include "meter/AudioLevelMeterBar.h"
 
 #include <algorithm>
-#include <cmath>
 
 #include "meter/MeterCanvas.h"
 
@@ -23,8 +22,6 @@ struct TBarColours {
 };
 constexpr TBarColours kBright{qRgb(163, 212, 5), qRgb(240, 240, 21), qRgb(255, 64, 64)};
 constexpr TBarColours kDim{qRgb(112, 164, 3), qRgb(170, 192, 5), qRgb(255, 32, 32)};
-
-int32_t RoundToInt(double value) { return static_cast<int32_t>(std::nearbyint(value)); }
 
 }  // namespace
 

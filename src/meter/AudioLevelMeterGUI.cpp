@@ -5,7 +5,6 @@
 #include <QMouseEvent>
 #include <QPaintEvent>
 #include <QString>
-#include <cmath>
 #include <cstdlib>
 #include <cstring>
 
@@ -62,9 +61,6 @@ constexpr std::array<TScaleLabel, TAudioLevelMeterGUI::kScaleLabelCount> kScaleL
     {"-50", 6, 1, 1.001, 0.99},
     {"-60", 7, 1, 1.001, 0.99},
 }};
-
-// Nearest integer, ties to even (the default rounding mode).
-int32_t RoundToInt(double value) { return static_cast<int32_t>(std::nearbyint(value)); }
 
 // A text laid out once and drawn many times: the same pixels as drawing the
 // string afresh, without shaping it on every tick.

@@ -1,14 +1,20 @@
 // SPDX-License-Identifier: MIT
 // The two drawing primitives the meter is made of, with the rectangle and
 // line rules of the desktop the meter was first drawn on: a rectangle's
-// Right and Bottom are exclusive, and a line leaves out its end point.
+// Right and Bottom are exclusive, and a line leaves out its end point; and
+// the rounding of the meter's pixel positions.
 #pragma once
 
 #include <QColor>
 #include <QPainter>
 #include <QRect>
+#include <cmath>
+#include <cstdint>
 
 namespace dizide {
+
+// Nearest integer, ties to even (the default rounding mode).
+inline int32_t RoundToInt(double value) { return static_cast<int32_t>(std::nearbyint(value)); }
 
 // Fills Left..Right-1 x Top..Bottom-1 solid; an empty or inverted
 // rectangle fills nothing.

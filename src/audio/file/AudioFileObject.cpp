@@ -159,6 +159,12 @@ int32_t LastWholeBuffer(int64_t frames) {
   return static_cast<int32_t>(last);
 }
 
+// The ring holds no load: no valid buffers, the index at the first one.
+void EmptyRing(TAudioRingBufferST16& ring) {
+  ring.SetBufIndex(0);
+  ring.SetLastValidBuf(0);
+}
+
 bool HasWavExtension(const std::string& fileName) {
   const size_t slash = fileName.rfind('/');
   const size_t nameStart = slash == std::string::npos ? 0 : slash + 1;
@@ -173,8 +179,7 @@ bool HasWavExtension(const std::string& fileName) {
 // Decodes the whole stream into the ring; false when progress cancelled it
 // (the ring then holds part of the stream and the count of no load).
 bool ReadMp3IntoRing(TAudioRingBufferST16& ring, mpg123_handle* handle, TLoadProgress& progress) {
-  ring.SetBufIndex(0);
-  ring.SetLastValidBuf(0);
+  EmptyRing(ring);
   const uint32_t size = ring.GetBufferSize();
   const int64_t estimatedFrames = mpg123_length(handle);  // from the header or the file size; < 0 unknown
   if (!progress.Start()) return false;
@@ -241,8 +246,7 @@ int32_t TSimpleAudioFile::LoadFile(const std::string& fileName, uint32_t deviceS
 
 int32_t TSimpleAudioFile::LoadWavFile(const std::string& fileName, uint32_t deviceSampleRate,
                                       const TLoadProgressSink& progress) {
-  RingBuffer.SetBufIndex(0);
-  RingBuffer.SetLastValidBuf(0);
+  EmptyRing(RingBuffer);
   FileLoadTime = GetTickCount64();
   ReleaseData(AudioData);
 
@@ -299,8 +303,7 @@ int32_t TSimpleAudioFile::LoadMp3File(const std::string& fileName, uint32_t devi
   mpg123_exit();
   if (outOfMemory || r == kLoadCancelled) {
     // The ring holds only part of the file: nothing of it may play.
-    RingBuffer.SetBufIndex(0);
-    RingBuffer.SetLastValidBuf(0);
+    EmptyRing(RingBuffer);
     ReleaseData(AudioData);
     if (outOfMemory) {
       ShowNoMemory(fileName);
@@ -330,8 +333,7 @@ bool TSimpleAudioFile::CopyRingBufferToFileBuffer() {
   } catch (const std::bad_alloc&) {
     // No block holds the ring's buffers now, so a later failed load must not
     // rebuild one from them either.
-    RingBuffer.SetBufIndex(0);
-    RingBuffer.SetLastValidBuf(0);
+    EmptyRing(RingBuffer);
     ShowNoMemory(FileName);
     return false;
   }

@@ -45,4 +45,7 @@ void TRingBuffer::AddBuffers(uint32_t count) {
   FNumBuffers = static_cast<uint32_t>(total);
 }
 
+TAudioRingBufferST16::TAudioRingBufferST16(uint32_t numBuffers, uint32_t bufferSize)
+    : TRingBuffer(numBuffers, bufferSize), FramesPerBuffer(bufferSize / kBytesPerFrame) {}
+
 }  // namespace dizide

@@ -49,12 +49,13 @@ class TRingBuffer {
 // The ring of 16-bit stereo buffers (4 bytes per frame).
 class TAudioRingBufferST16 : public TRingBuffer {
  public:
-  using TRingBuffer::TRingBuffer;
+  TAudioRingBufferST16(uint32_t numBuffers, uint32_t bufferSize);
 
-  uint64_t GetFramesPerBuffer() const { return GetBufferSize() / kBytesPerFrame; }
+  uint64_t GetFramesPerBuffer() const { return FramesPerBuffer; }
 
  private:
   static constexpr uint32_t kBytesPerFrame = 4;  // two 16-bit samples
+  uint64_t FramesPerBuffer;
 };
 
 }  // namespace dizide

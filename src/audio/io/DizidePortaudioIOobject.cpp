@@ -85,7 +85,11 @@ void TDizidePortAudioIO::WaitForRunningFill() const {
   while (CallbackBusy.load()) std::this_thread::yield();
 }
 
-void TDizidePortAudioIO::Player_Start() { Playing.store(true); }
+void TDizidePortAudioIO::Player_Start() {
+  WaitForRunningFill();
+  PassEnded.store(false);
+  Playing.store(true);
+}
 
 void TDizidePortAudioIO::Player_Stop() { Playing.store(false); }
 
@@ -180,8 +184,9 @@ int PlayerCallback(const void* input, void* output, unsigned long /*frameCount*/
 void FillOutputBuffer(TPlayerState& player, const TPortaudioConfig& config, const void* input,
                       void* output) {
   TAudioFileInt16& audio = player.AudioFile->AudioData;
-  // Sees a load or seek the GUI thread made before Player_Start.
-  const bool playing = player.Playing.load();
+  // Sees a load or seek the GUI thread made before Player_Start, and the
+  // PassEnded it cleared there.
+  const bool playing = player.Playing.load() && !player.PassEnded.load(std::memory_order_relaxed);
   int16_t* pos = audio.PlayPos.load(std::memory_order_relaxed);
 
   const void* source = config.SilenceBuffer.data();
@@ -201,6 +206,7 @@ void FillOutputBuffer(TPlayerState& player, const TPortaudioConfig& config, cons
   }
   audio.PlayPos.store(data, std::memory_order_relaxed);
   if (player.AudioFile->RepeatPlay.load(std::memory_order_relaxed)) return;
+  player.PassEnded.store(true, std::memory_order_relaxed);
   player.AudioFile->Finished.store(true, std::memory_order_release);
   PostToMainWindow(LM_ENDOFDATA, static_cast<WPARAM>(audio.Tag), 0);
 }

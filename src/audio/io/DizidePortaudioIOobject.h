@@ -7,7 +7,7 @@
 //
 // Threads: every Player_ operation runs on the GUI thread; PlayerCallback
 // and FillOutputBuffer run on PortAudio's thread. They share only atomics
-// (Playing, the file's PlayPos, Finished and RepeatPlay, CpuLoad,
+// (Playing, PassEnded, the file's PlayPos, Finished and RepeatPlay, CpuLoad,
 // StreamTime, CallbackBusy) and the LastOutputBuffer hand-over. The file's
 // block is replaced only by a load, which the window starts only while the
 // player does not play.
@@ -43,6 +43,13 @@ struct TLogMsgData {
 struct TPlayerState {
   // True while the player plays. Written by the GUI thread.
   std::atomic<bool> Playing{false};
+  // A pass ended without repeat: until the window stops the player the
+  // callback outputs what it outputs while stopped, so the file's start is
+  // never heard after its end however late the window reacts. Set by the
+  // audio thread at the end, cleared by Player_Start. Kept apart from
+  // Finished, which only the window's stop path clears: Play after the end
+  // always starts a new pass.
+  std::atomic<bool> PassEnded{false};
   // The loaded file; released by the player after its stream has stopped.
   std::unique_ptr<TSimpleAudioFile> AudioFile = std::make_unique<TSimpleAudioFile>();
 };
@@ -55,6 +62,7 @@ class TDizidePortAudioIO : public TPlayerState, public TBasicPortAudioIO {
   // Stops and closes the stream before the file goes.
   ~TDizidePortAudioIO() override;
 
+  // Plays from the position, also after the end of a pass.
   void Player_Start();
   void Player_Stop();  // keeps the position: the next start resumes there
   void Player_Rewind();  // to buffer 0, while not playing
@@ -80,8 +88,9 @@ class TDizidePortAudioIO : public TPlayerState, public TBasicPortAudioIO {
   void Player_SampleRateLibVersion(std::string& text) const;
 
  private:
-  // Rewind, seek and load wait for a fill that began before Player_Stop, so
-  // that it neither reads a freed block nor undoes the new position.
+  // Start, rewind, seek and load wait for a fill that began before
+  // Player_Stop, so that it neither reads a freed block nor undoes the new
+  // position, nor ends the new pass.
   void WaitForRunningFill() const;
 };
 
@@ -94,8 +103,9 @@ int PlayerCallback(const void* input, void* output, unsigned long frameCount,
                    const PaStreamCallbackTimeInfo* timeInfo, PaStreamCallbackFlags statusFlags,
                    void* userData);
 
-// One buffer into output: the file's next buffer while playing, else the
-// input, else the stream's silence; advances, rewinds or ends the pass.
+// One buffer into output: the file's next buffer while playing and the pass
+// has not ended, else the input, else the stream's silence; advances,
+// rewinds or ends the pass.
 void FillOutputBuffer(TPlayerState& player, const TPortaudioConfig& config, const void* input,
                       void* output);
 

@@ -94,6 +94,24 @@ TEST(PlayerAllocation, UsualCallbackPathAllocatesNothing) {
               }
             }));
 
+  // After the end of a pass without repeat, until the window stops the
+  // player: input passed through, or silence. The end itself posts
+  // LM_ENDOFDATA, which may allocate.
+  player.Player_SetRepeatPlay(false);
+  player.Player_Start();
+  for (int i = 0; i < 8 && !player.Player_Finished(); ++i) {
+    PlayerCallback(nullptr, output.data(), 512, &time, 0, userData);
+  }
+  ASSERT_TRUE(player.Player_Finished());
+  EXPECT_EQ(std::size_t{0}, AllocationsDuring([&] {
+              for (int i = 0; i < 1000; ++i) {
+                PlayerCallback(input.data(), output.data(), 512, &time, 0, userData);
+                PlayerCallback(nullptr, output.data(), 512, &time, 0, userData);
+              }
+            }));
+  EXPECT_EQ(output, std::vector<int16_t>(kBufferSamples, 0));
+  player.Player_Stop();
+
   // The hook does count: a reported status flag allocates its log line.
   EXPECT_GT(AllocationsDuring([&] { PlayerCallback(nullptr, output.data(), 512, &time, 4, userData); }),
             std::size_t{0});

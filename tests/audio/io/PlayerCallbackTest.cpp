@@ -87,22 +87,29 @@ TEST_F(PlayerCallbackTest, StreamTimeIsWholeSecondsAndZeroWhenUnusable) {
   }
 }
 
+// What an invocation outputs besides a buffer of the file.
+constexpr int kInput = -1;    // the input it was given
+constexpr int kSilence = -2;  // silence: it was given no input
+
 struct TPassCase {
   const char* Name;
   int64_t Buffers;
   bool Repeat;
-  std::vector<uint32_t> Played;  // buffer index per invocation
-  int EndOfData;                 // LM_ENDOFDATA posted
-  uint32_t PosAfter;             // Player_BufferPos afterwards
+  std::vector<int> Played;  // buffer index, kInput or kSilence per invocation
+  int EndOfData;            // LM_ENDOFDATA posted
+  uint32_t PosAfter;        // Player_BufferPos afterwards
 };
 
+// After the end of a pass without repeat, until the window stops the
+// player, the output is what a stopped player outputs.
 TEST_F(PlayerCallbackTest, EachPassPlaysBuffersZeroToLastOnce) {
   const TPassCase cases[] = {
-      {"last3_once_then_plays_on", 4, false, {0, 1, 2, 3, 0}, 1, 1},
+      {"last3_once_then_as_stopped", 4, false, {0, 1, 2, 3, kInput, kSilence, kInput}, 1, 0},
       {"last3_repeat", 4, true, {0, 1, 2, 3, 0, 1}, 0, 2},
-      {"last0_once_per_pass", 1, false, {0, 0}, 2, 0},
+      {"last0_once_then_as_stopped", 1, false, {0, kSilence, kInput}, 1, 0},
       {"last0_repeat", 1, true, {0, 0, 0}, 0, 0},
   };
+  const std::vector<int16_t> input(kBufferSamples, 321);
   for (const TPassCase& c : cases) {
     SCOPED_TRACE(c.Name);
     Load(c.Buffers);
@@ -110,8 +117,11 @@ TEST_F(PlayerCallbackTest, EachPassPlaysBuffersZeroToLastOnce) {
     Player.Player_SetFinished(false);
     Player.Player_Start();
     for (std::size_t i = 0; i < c.Played.size(); ++i) {
-      Invoke();
-      EXPECT_TRUE(OutIs(BufferOfFile(c.Played[i]))) << "invocation " << i;
+      const int played = c.Played[i];
+      Invoke(0, 0.0, played == kSilence ? nullptr : input.data());
+      const int16_t* expected =
+          played == kInput ? input.data() : played == kSilence ? Silence.data() : BufferOfFile(played);
+      EXPECT_TRUE(OutIs(expected)) << "invocation " << i;
     }
     Player.Player_Stop();
     TMainWindowStandIn::ProcessPending();
@@ -121,6 +131,39 @@ TEST_F(PlayerCallbackTest, EachPassPlaysBuffersZeroToLastOnce) {
     if (c.EndOfData > 0) {
       EXPECT_EQ(Window.Messages.back(), (TPostedMessage{LM_ENDOFDATA, 0, 0}));
     }
+    Window.Messages.clear();
+  }
+}
+
+// Play after the end starts a new pass from buffer 0, whether or not the
+// window rewound and cleared Finished first.
+TEST_F(PlayerCallbackTest, PlayAfterTheEndStartsANewPass) {
+  const struct {
+    const char* Name;
+    bool WindowRewinds;
+  } cases[] = {{"as_the_window_stops", true}, {"stop_and_play_only", false}};
+  for (const auto& c : cases) {
+    SCOPED_TRACE(c.Name);
+    Load(3);
+    Player.Player_SetFinished(false);
+    Player.Player_Start();
+    for (int i = 0; i < 5; ++i) Invoke();
+    EXPECT_TRUE(OutIs(Silence.data()));
+    Player.Player_Stop();
+    if (c.WindowRewinds) {
+      Player.Player_Rewind();
+      Player.Player_SetFinished(false);
+    }
+    Player.Player_Start();
+    for (uint32_t b = 0; b < 3; ++b) {
+      Invoke();
+      EXPECT_TRUE(OutIs(BufferOfFile(b))) << "buffer " << b;
+    }
+    Invoke();
+    EXPECT_TRUE(OutIs(Silence.data()));
+    Player.Player_Stop();
+    TMainWindowStandIn::ProcessPending();
+    EXPECT_EQ(Window.Count(LM_ENDOFDATA), 2);
     Window.Messages.clear();
   }
 }

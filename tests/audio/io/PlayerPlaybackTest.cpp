@@ -92,12 +92,12 @@ TEST_F(PlayerPlaybackTest, PlaysEveryBufferOnceInOrder) {
       [&] { return stopped.load() && Window.Count(LM_ENDOFDATA) >= 1; }));
   const std::vector<int16_t> capture = FlushedCapture();
 
-  // Buffers 0 to LastBuffer, then only what played before the stop took
-  // effect: the position says how many buffers of the next pass that was.
+  // Buffers 0 to LastBuffer, then silence: nothing of the file plays
+  // between the end and the stop.
   std::size_t sample = 0;
-  EXPECT_EQ(MatchBuffers(capture, sample, Block(), kFileBuffers, 0),
-            kFileBuffers + Player->Player_BufferPos());
+  EXPECT_EQ(MatchBuffers(capture, sample, Block(), kFileBuffers, 0), kFileBuffers);
   EXPECT_TRUE(SilentFrom(capture, sample));
+  EXPECT_EQ(Player->Player_BufferPos(), 0u);
   EXPECT_EQ(Window.Count(LM_ENDOFDATA), 1);
   EXPECT_TRUE(Player->Player_Finished());
 }
@@ -124,6 +124,46 @@ TEST_F(PlayerPlaybackTest, RepeatPlaysPassAfterPassWithoutEndMessage) {
   EXPECT_TRUE(SilentFrom(capture, sample));
   EXPECT_EQ(Window.Count(LM_ENDOFDATA), 0);
   EXPECT_FALSE(Player->Player_Finished());
+}
+
+// The window is held back (its events wait) for three passes' worth of the
+// stream before it stops the player: without repeat the capture holds one
+// pass and then only silence, with repeat the passes follow each other.
+TEST_F(PlayerPlaybackTest, AWindowThatStopsLateHearsNothingAfterTheEnd) {
+  const std::size_t passBytes = kFileBuffers * kBufferSamples * sizeof(int16_t);
+  const struct {
+    const char* Name;
+    bool Repeat;
+  } cases[] = {{"once", false}, {"repeat", true}};
+  for (const auto& c : cases) {
+    SCOPED_TRACE(c.Name);
+    Load();
+    Player->Player_SetRepeatPlay(c.Repeat);
+    Player->Player_SetFinished(false);
+    Window.Messages.clear();
+    Alsa.SetBeforeRead({});
+    const std::size_t start = Alsa.BytesRead();
+    Player->Player_Start();
+    ASSERT_TRUE(Alsa.WaitForBytes(start + kFlushBytes + 3 * passBytes, kTimeout));
+    TMainWindowStandIn::ProcessPending();
+    // The window's part: stop on the end of the data, or when the user does.
+    EXPECT_EQ(Window.Count(LM_ENDOFDATA), c.Repeat ? 0 : 1);
+    EXPECT_EQ(Player->Player_Finished(), !c.Repeat);
+    StopAndSettle(*Player);
+    const std::vector<int16_t> capture = FlushedCapture();
+
+    std::size_t sample = start / sizeof(int16_t);  // what played before this case
+    const std::size_t played = MatchBuffers(capture, sample, Block(), kFileBuffers, 0);
+    if (c.Repeat) {
+      EXPECT_GE(played, 3 * kFileBuffers);
+      EXPECT_EQ(played % kFileBuffers, Player->Player_BufferPos());
+    } else {
+      EXPECT_EQ(played, kFileBuffers);
+      EXPECT_EQ(Player->Player_BufferPos(), 0u);
+    }
+    EXPECT_TRUE(SilentFrom(capture, sample));
+    EXPECT_EQ(Window.Count(LM_ENDOFDATA), c.Repeat ? 0 : 1);
+  }
 }
 
 TEST_F(PlayerPlaybackTest, StoppedAtBufferFiveResumesThere) {

@@ -1,13 +1,17 @@
 // SPDX-License-Identifier: MIT
 // The window on the JACK dummy device, paced in real time as on a sound
 // card: the idle refresh follows playback and shows the stream's CPU load
-// and time, and it leaves the event loop asleep while nothing changes.
+// and time, and it leaves the event loop asleep while nothing changes. The
+// time caption also on the ALSA capture device, whose clock differs.
 #include <gtest/gtest.h>
 
 #include <QEventLoop>
 #include <QImage>
 #include <QPixmap>
+#include <QPushButton>
 #include <QTimer>
+#include <functional>
+#include <memory>
 #include <thread>
 
 #include "app/WindowTestSupport.h"
@@ -73,6 +77,41 @@ TEST_F(WindowRealTimeTest, IdleRefreshFollowsPlaybackWithoutSpinning) {
   EXPECT_LT(stoppedPasses, kMaxPassesPerSecond);
   RecordProperty("IdlePassesPerSecondPlaying", playingPasses);
   RecordProperty("IdlePassesPerSecondStopped", stoppedPasses);
+}
+
+// The time caption shows the time since the stream started, whatever
+// PortAudio's clock reads on the host API (on the ALSA device it is not the
+// stream's), and starts from 0 again when the selector activates new
+// settings (a new stream).
+TEST(WindowTime, CaptionCountsFromTheStartOfTheStream) {
+  const struct {
+    const char* Name;
+    std::function<std::shared_ptr<void>()> Device;
+  } devices[] = {
+      {"jack", [] { return std::make_shared<TJackDummyServer>(44100); }},
+      {"alsa_capture", [] { return std::make_shared<TAlsaCaptureDevice>(); }},
+  };
+  for (const auto& d : devices) {
+    SCOPED_TRACE(d.Name);
+    ShownMessages().clear();
+    const std::shared_ptr<void> device = d.Device();  // before the window: the stream goes first
+    std::unique_ptr<TForm1> window = ShowWindow();
+    ASSERT_TRUE(PlayerIO->PA_IsRunning());
+    const auto shows = [&](const char* text) {
+      return WaitUntil([&] { return window->StaticTextPATime->text() == text; }, std::chrono::seconds(20));
+    };
+    EXPECT_TRUE(shows("0:00:02")) << window->StaticTextPATime->text().toStdString();
+
+    auto* edit = window->APISelector->findChild<QPushButton*>("ButtonEdit");
+    ASSERT_NE(edit, nullptr);
+    edit->click();  // edit mode: the stream is closed
+    ASSERT_FALSE(PlayerIO->PA_IsRunning());
+    edit->click();  // activate: a new stream
+    ASSERT_TRUE(PlayerIO->PA_IsRunning());
+    // Counting on from the first stream's start would never show 1 again.
+    EXPECT_TRUE(shows("0:00:01")) << window->StaticTextPATime->text().toStdString();
+    EXPECT_TRUE(ShownMessages().empty());
+  }
 }
 
 TEST_F(WindowRealTimeTest, QueuedLogLinesReachTheMemoInOrder) {

@@ -2,6 +2,7 @@
 #include "audio/io/BasicPortAudioIOobject.h"
 
 #include <cmath>
+#include <limits>
 
 #include "platform/MessageBox.h"
 #include "platform/TextCodec.h"
@@ -180,6 +181,9 @@ int32_t TBasicPortAudioIO::PA_open_and_start_Stream() {
                     PAConfig.StreamCallback, this);
   if (r != 0) return r;
   PAConfig.Stream.store(stream);
+  // Each started stream counts its time from its own first callback.
+  PAConfig.StreamTimeOrigin.store(std::numeric_limits<double>::quiet_NaN());
+  PAConfig.StreamTime.store(0);
   r = Pa_StartStream(stream);
   if (r != 0) return r;
   PAConfig.IsRunning = true;

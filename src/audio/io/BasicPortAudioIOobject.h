@@ -9,8 +9,8 @@
 // It produces no audio itself: the stream callback is handed to the
 // constructor and gets the object as its user data. Every operation runs on
 // the GUI thread; the callback runs on PortAudio's thread and may read
-// Stream, FramesPerCallback and SilenceBuffer and write CpuLoad and
-// StreamTime. The configuration changes only while no stream runs.
+// Stream, FramesPerCallback and SilenceBuffer and write CpuLoad, StreamTime
+// and StreamTimeOrigin. The configuration changes only while no stream runs.
 #pragma once
 
 #include <portaudio.h>
@@ -18,6 +18,7 @@
 #include <QObject>
 #include <atomic>
 #include <cstdint>
+#include <limits>
 #include <string>
 #include <vector>
 
@@ -52,8 +53,13 @@ struct TPortaudioConfig {
   std::vector<uint8_t> SilenceBuffer;
   // The stream's CPU load as a fraction, 1.0 = 100 %. Written by the callback.
   std::atomic<double> CpuLoad{0.0};
-  // Stream time in whole seconds. Written by the callback.
+  // Whole seconds since the running stream's first callback. Written by the
+  // callback; 0 again before each start.
   std::atomic<uint32_t> StreamTime{0};
+  // PortAudio's time of the running stream's first callback in seconds, the
+  // origin of StreamTime; NaN until that callback. Written by the callback,
+  // and by PA_open_and_start_Stream before the stream starts.
+  std::atomic<double> StreamTimeOrigin{std::numeric_limits<double>::quiet_NaN()};
 };
 
 class TBasicPortAudioIO : public QObject {
@@ -114,7 +120,7 @@ class TBasicPortAudioIO : public QObject {
   void PA_SetOutputDevice(int32_t value) { PAConfig.OutputDevice = value; }
   // "12,3 %": the CPU load in percent with one decimal and a decimal comma.
   std::string PA_CpuLoadStr() const;
-  // "h:mm:ss" of StreamTime.
+  // "h:mm:ss" of StreamTime: the time since the stream started.
   std::string PA_TimeStr() const;
 
   TPortaudioConfig PAConfig;

@@ -40,11 +40,20 @@ void DeliverLogMsg(intptr_t data) {
 
 void DiscardLogMsg(intptr_t data) { delete reinterpret_cast<TLogMsgData*>(data); }
 
-// Stream time in whole seconds; times PortAudio cannot sensibly give (before
-// zero, beyond 136 years, not a number) become 0.
-uint32_t WholeSeconds(const PaStreamCallbackTimeInfo* timeInfo) {
-  if (timeInfo == nullptr) return 0;
-  const double t = std::round(timeInfo->currentTime);
+// Whole seconds since the stream's first callback. PortAudio's clock has an
+// origin of its own on each host API (the epoch, the machine's start, the
+// stream's start), so the first usable time of each started stream becomes
+// the origin. Times
+// PortAudio cannot sensibly give (not finite, before the origin, beyond 136
+// years after it) become 0.
+uint32_t SecondsSinceStart(std::atomic<double>& origin, const PaStreamCallbackTimeInfo* timeInfo) {
+  if (timeInfo == nullptr || !std::isfinite(timeInfo->currentTime)) return 0;
+  double start = origin.load(std::memory_order_relaxed);
+  if (std::isnan(start)) {
+    start = timeInfo->currentTime;
+    origin.store(start, std::memory_order_relaxed);
+  }
+  const double t = std::round(timeInfo->currentTime - start);
   if (!(t >= 0.0 && t <= std::numeric_limits<uint32_t>::max())) return 0;
   return static_cast<uint32_t>(t);
 }
@@ -160,10 +169,11 @@ int PlayerCallback(const void* input, void* output, unsigned long /*frameCount*/
   // state it handed to the base (a base of its own, built first), never by
   // casting the stream object down.
   auto* stream = static_cast<TBasicPortAudioIO*>(userData);
-  const uint32_t streamTime = WholeSeconds(timeInfo);
+  uint32_t streamTime = 0;
   if (stream != nullptr) {
     stream->PAConfig.CpuLoad.store(Pa_GetStreamCpuLoad(stream->PAConfig.Stream.load()),
                                    std::memory_order_relaxed);
+    streamTime = SecondsSinceStart(stream->PAConfig.StreamTimeOrigin, timeInfo);
     stream->PAConfig.StreamTime.store(streamTime, std::memory_order_relaxed);
   }
   if (statusFlags != 0) ReportStatusFlags(statusFlags, streamTime);

@@ -8,9 +8,9 @@
 // Threads: every Player_ operation runs on the GUI thread; PlayerCallback
 // and FillOutputBuffer run on PortAudio's thread. They share only atomics
 // (Playing, PassEnded, the file's PlayPos, Finished and RepeatPlay, CpuLoad,
-// StreamTime, CallbackBusy) and the LastOutputBuffer hand-over. The file's
-// block is replaced only by a load, which the window starts only while the
-// player does not play.
+// StreamTime and its origin, CallbackBusy) and the LastOutputBuffer
+// hand-over. The file's block is replaced only by a load, which the window
+// starts only while the player does not play.
 //
 // Log lines from the callback reach the window through the queue of
 // asynchronous calls: the window installs its AppendLogMsg with
@@ -94,11 +94,11 @@ class TDizidePortAudioIO : public TPlayerState, public TBasicPortAudioIO {
   void WaitForRunningFill() const;
 };
 
-// The stream callback (PortAudio's thread). Records CPU load and stream
-// time, reports non-zero status flags (posted LM_STATUSFLAGS and a queued
-// log line, the only allocations it makes), fills the output and publishes
-// it as LastOutputBuffer. Always returns paContinue. The usual path takes
-// no lock and allocates nothing.
+// The stream callback (PortAudio's thread). Records CPU load and the time
+// since the stream's first callback, reports non-zero status flags (posted
+// LM_STATUSFLAGS and a queued log line), fills the output and publishes it
+// as LastOutputBuffer. Always returns paContinue. The usual path (no flags,
+// not the end of a pass) takes no lock and allocates nothing.
 int PlayerCallback(const void* input, void* output, unsigned long frameCount,
                    const PaStreamCallbackTimeInfo* timeInfo, PaStreamCallbackFlags statusFlags,
                    void* userData);

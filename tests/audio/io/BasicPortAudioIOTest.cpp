@@ -5,6 +5,7 @@
 #include <gtest/gtest.h>
 
 #include <cstring>
+#include <functional>
 #include <limits>
 #include <memory>
 
@@ -48,6 +49,36 @@ TEST(BasicPortAudioIO, JackAt44100RunsAndReportsLoadAndTime) {
   EXPECT_EQ(player.PA_open_and_start_Stream(), 0);
   EXPECT_TRUE(player.PA_IsRunning());
   EXPECT_TRUE(window.MessageBoxes.empty());
+}
+
+// On every host API of the rig the player's stream time counts from the
+// stream's first callback, whatever PortAudio's clock reads, and a stream
+// opened and started again counts from 0 again.
+TEST(BasicPortAudioIO, StreamTimeCountsFromTheStartOfEachStream) {
+  const struct {
+    const char* Name;
+    std::function<std::shared_ptr<void>()> Device;
+  } devices[] = {
+      {"jack", [] { return std::make_shared<TJackDummyServer>(44100); }},
+      {"alsa_capture", [] { return std::make_shared<TAlsaCaptureDevice>(); }},
+  };
+  for (const auto& d : devices) {
+    SCOPED_TRACE(d.Name);
+    const std::shared_ptr<void> device = d.Device();
+    TMainWindowStandIn window;
+    TDizidePortAudioIO player(nullptr, PlayerCallback);
+    ASSERT_TRUE(player.PA_IsRunning());
+    const auto reads = [&](const char* text) {
+      return TMainWindowStandIn::ProcessEventsUntil([&] { return player.PA_TimeStr() == text; }, 20s);
+    };
+    EXPECT_TRUE(reads("0:00:02")) << player.PA_TimeStr();
+
+    EXPECT_EQ(player.PA_stop_and_close_Stream(), 0);
+    ASSERT_EQ(player.PA_open_and_start_Stream(), 0);
+    // Counting on from the first stream's origin would never read 1 again.
+    EXPECT_TRUE(reads("0:00:01")) << player.PA_TimeStr();
+    EXPECT_TRUE(window.MessageBoxes.empty());
+  }
 }
 
 TEST(BasicPortAudioIO, JackAt48000RefusesThenRunsAt48000) {

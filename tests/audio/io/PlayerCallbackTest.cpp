@@ -4,6 +4,7 @@
 #include <gtest/gtest.h>
 
 #include <cmath>
+#include <limits>
 #include <thread>
 #include <vector>
 
@@ -49,10 +50,15 @@ class PlayerCallbackTest : public testing::Test {
   const std::vector<int16_t> Silence = std::vector<int16_t>(kBufferSamples, 0);
 };
 
+// PortAudio's clock of the first invocation, as the epoch-based clocks of
+// ALSA and JACK read it: the origin of the stream time.
+constexpr double kFirstCallbackTime = 1797943200.25;
+
 TEST_F(PlayerCallbackTest, StatusFlagsArePostedAndLoggedOnlyWhenSet) {
   TMainWindowStandIn::ProcessPending();
   Window.Messages.clear();
-  Invoke(4, 12.4);
+  Invoke(0, kFirstCallbackTime);
+  Invoke(4, kFirstCallbackTime + 12.4);
   TMainWindowStandIn::ProcessPending();
   EXPECT_EQ(Window.Messages, (std::vector<TPostedMessage>{{LM_STATUSFLAGS, 4, 12}}));
   EXPECT_EQ(Window.LogLines, std::vector<std::string>{"PAStatusFlags = 00000004"});
@@ -60,7 +66,7 @@ TEST_F(PlayerCallbackTest, StatusFlagsArePostedAndLoggedOnlyWhenSet) {
 
   Window.Messages.clear();
   Window.LogLines.clear();
-  Invoke(0, 13.0);
+  Invoke(0, kFirstCallbackTime + 13.0);
   TMainWindowStandIn::ProcessPending();
   EXPECT_TRUE(Window.Messages.empty());
   EXPECT_TRUE(Window.LogLines.empty());
@@ -75,15 +81,29 @@ TEST_F(PlayerCallbackTest, WithoutMainWindowFlagsAreLoggedButNothingIsPosted) {
   EXPECT_EQ(Window.LogLines, std::vector<std::string>{"PAStatusFlags = 00000006"});
 }
 
-TEST_F(PlayerCallbackTest, StreamTimeIsWholeSecondsAndZeroWhenUnusable) {
+// Whole seconds since the first usable time of the stream, whatever the
+// origin of PortAudio's clock; 0 for a time that means nothing.
+TEST_F(PlayerCallbackTest, StreamTimeCountsWholeSecondsFromTheFirstCallback) {
   const struct {
-    double Seconds;
-    const char* Text;
-  } times[] = {{12.4, "0:00:12"}, {12.6, "0:00:13"}, {3725.0, "1:02:05"},
-               {-3.0, "0:00:00"}, {1e300, "0:00:00"}, {std::nan(""), "0:00:00"}};
-  for (const auto& c : times) {
-    Invoke(0, c.Seconds);
-    EXPECT_EQ(Player.PA_TimeStr(), c.Text) << c.Seconds;
+    const char* Name;
+    double Origin;
+  } origins[] = {{"epoch_based", kFirstCallbackTime}, {"zero_based", 0.0}, {"negative", -40.5}};
+  for (const auto& o : origins) {
+    SCOPED_TRACE(o.Name);
+    Player.PAConfig.StreamTimeOrigin.store(std::nan(""));  // as a new start does
+    const struct {
+      double Seconds;  // PortAudio's clock; NaN before the first usable time
+      const char* Text;
+    } times[] = {{std::nan(""), "0:00:00"}, {o.Origin, "0:00:00"},
+                 {o.Origin + 12.4, "0:00:12"}, {o.Origin + 12.6, "0:00:13"},
+                 {o.Origin + 3725.0, "1:02:05"}, {o.Origin - 3.0, "0:00:00"},
+                 {1e300, "0:00:00"}, {std::nan(""), "0:00:00"},
+                 {-std::numeric_limits<double>::infinity(), "0:00:00"},
+                 {o.Origin + 59.0, "0:00:59"}};
+    for (const auto& c : times) {
+      Invoke(0, c.Seconds);
+      EXPECT_EQ(Player.PA_TimeStr(), c.Text) << c.Seconds;
+    }
   }
 }
 

@@ -1,7 +1,8 @@
 // SPDX-License-Identifier: MIT
 // The window playing on the ALSA capture device: what it plays is compared
 // byte for byte with the file's buffers. Start-up with Demo.wav, the end of
-// the data, the scroll bar choosing the first buffer, stop and resume.
+// the data (also when the window reacts late), the scroll bar choosing the
+// first buffer, stop and resume.
 #include <gtest/gtest.h>
 
 #include <QImage>
@@ -69,12 +70,34 @@ TEST_F(WindowPlaybackTest, DemoWavIsLoggedAndPlayedOnceThenTheWindowReturnsToBuf
   EXPECT_EQ(View(*window), ViewOf(*window, FileBuffers(spec, 0, 0))) << "the view shows buffer 0";
 
   ASSERT_TRUE(FAlsa.WaitForBytes(FAlsa.BytesRead() + kCaptureLagBytes, kPlayTimeout));
-  // Every buffer once, in order. Until the window has stopped the player
-  // the stream may go on from buffer 0; that is after the pass.
+  // Every buffer once, in order, and nothing of the file after the pass.
   const std::vector<int16_t> played = WithoutSilentFrames(FAlsa.Samples());
-  const std::vector<int16_t> expected = FileBuffers(spec, 0, 119);
-  ASSERT_GE(played.size(), expected.size());
-  EXPECT_TRUE(std::equal(expected.begin(), expected.end(), played.begin()));
+  EXPECT_TRUE(played == FileBuffers(spec, 0, 119)) << played.size() / kSamplesPerBuffer << " buffers";
+}
+
+// A window busy with something else when the pass ends (here: its events
+// wait for three passes' worth of the stream) stops the player late, and
+// nothing of the file is heard between the end and that stop.
+TEST_F(WindowPlaybackTest, AWindowBusyAtTheEndStopsLateAndNothingPlaysAfterTheLastBuffer) {
+  constexpr int kBuffers = 40;
+  const TWavSpec spec = PatternWav(kBuffers);
+  const std::string name = FFolder.File("pattern.wav");
+  WriteWav(name, spec);
+  std::unique_ptr<TForm1> window = ShowWindow();
+  RunEventLoop(std::chrono::milliseconds(50));  // LM_AUTOSTART finds no Demo.wav
+  ASSERT_EQ(window->LoadAudioFile(name), 0);
+
+  window->ButtonPlayClick();
+  ASSERT_TRUE(FAlsa.WaitForBytes(FAlsa.BytesRead() + kCaptureLagBytes + 3 * kBuffers * 2048, kPlayTimeout));
+  EXPECT_TRUE(PlayerIO->Player_Finished());
+  EXPECT_TRUE(PlayerIO->Playing.load()) << "the window has not seen the end yet";
+  ASSERT_TRUE(WaitUntil([&] { return window->ButtonPlay->text() == "Play"; }, kPlayTimeout));
+  EXPECT_FALSE(PlayerIO->Player_Finished());
+  EXPECT_EQ(PlayerIO->Player_BufferPos(), 0u);
+  ASSERT_TRUE(FAlsa.WaitForBytes(FAlsa.BytesRead() + kCaptureLagBytes, kPlayTimeout));
+
+  const std::vector<int16_t> played = WithoutSilentFrames(FAlsa.Samples());
+  EXPECT_TRUE(played == FileBuffers(spec, 0, kBuffers - 1)) << played.size() / kSamplesPerBuffer << " buffers";
 }
 
 TEST_F(WindowPlaybackTest, ScrollBarChoosesTheFirstBufferAndStopResumesWhereItStopped) {

@@ -50,8 +50,8 @@ class PlayerCallbackTest : public testing::Test {
   const std::vector<int16_t> Silence = std::vector<int16_t>(kBufferSamples, 0);
 };
 
-// PortAudio's clock of the first invocation, as the epoch-based clocks of
-// ALSA and JACK read it: the origin of the stream time.
+// PortAudio's clock at the first invocation, as a clock counting from the
+// epoch reads it: the origin of the stream time.
 constexpr double kFirstCallbackTime = 1797943200.25;
 
 TEST_F(PlayerCallbackTest, StatusFlagsArePostedAndLoggedOnlyWhenSet) {

@@ -33,6 +33,12 @@ TLoadProgressDialog::TLoadProgressDialog(QWidget* window, const std::string& fil
   layout->addWidget(Label);
   layout->addWidget(Bar);
   layout->addWidget(CancelButton, 0, Qt::AlignRight);
+  // The dialog opens while the keys that confirmed the file dialog may
+  // still come, and a user who types Enter or Space at it never means to
+  // cancel: Cancel is no default button and takes no keyboard focus, so
+  // only a click, Escape or the close button cancel.
+  CancelButton->setAutoDefault(false);
+  CancelButton->setFocusPolicy(Qt::NoFocus);
   connect(CancelButton, &QPushButton::clicked, this, &TLoadProgressDialog::Cancel);
 }
 

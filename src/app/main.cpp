@@ -12,6 +12,7 @@
 #include <algorithm>
 #include <cstdio>
 
+#include "audio/file/AudioFileObject.h"
 #include "audio/file/SoundFileInfo.h"
 #include "audio/io/LastOutputBuffer.h"
 #include "audio/io/MainWindowMessages.h"
@@ -285,10 +286,12 @@ void TForm1::LMAutoStart(const TWindowMessageEvent&) {
 void TForm1::ButtonLoadFileClick() {
   const std::optional<std::string> name = OpenDialog1.Execute(this, OpenDialog1.Filter);
   if (!name) return;
-  if (LoadAudioFile(*name) == 0) {
+  const int32_t r = LoadAudioFile(*name);
+  if (r == 0) {
     ButtonPlayClick();
   } else {
-    EditFileName->setText(ToQString("File Load Error: " + *name));
+    // The user's own cancel is no error.
+    EditFileName->setText(ToQString((r == kLoadCancelled ? "Load cancelled: " : "File Load Error: ") + *name));
   }
 }
 

@@ -4,6 +4,7 @@
 #include <QAbstractEventDispatcher>
 #include <QCoreApplication>
 #include <QLocale>
+#include <QWidget>
 #include <algorithm>
 #include <atomic>
 #include <vector>
@@ -82,6 +83,8 @@ bool Terminated() { return gTerminated.load(); }
 void SetMainFormHandle(WindowHandle handle) { gMainFormHandle.store(handle); }
 
 WindowHandle MainFormHandle() { return gMainFormHandle.load(); }
+
+QWidget* MainForm() { return qobject_cast<QWidget*>(WindowOf(MainFormHandle())); }
 
 int AddOnIdleHandler(IdleHandler handler, bool asLast) {
   static int nextId = 0;

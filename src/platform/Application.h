@@ -11,6 +11,8 @@
 
 #include "platform/WindowMessages.h"
 
+class QWidget;
+
 namespace dizide::Application {
 
 // GUI thread, once a QApplication exists: prepares the queued calls, the
@@ -23,6 +25,8 @@ bool Terminated();
 // The main window's handle; 0 while there is none. Read from any thread.
 void SetMainFormHandle(WindowHandle handle);
 WindowHandle MainFormHandle();
+// GUI thread: the main window itself; nullptr while there is none.
+QWidget* MainForm();
 
 // An idle handler runs each time the GUI thread has processed all pending
 // events and is about to wait. It sets done to false to be called again at

@@ -11,7 +11,9 @@
 
 namespace dizide {
 
-// Adds text (UTF-8) as new last line(s) of memo.
+// Adds text (UTF-8) as new last line(s) of memo. From then on the memo's
+// view stays at its end while it is there, so the newest line is in view;
+// a view the user scrolled up is not moved.
 void MemoAppend(QPlainTextEdit* memo, std::string_view text);
 
 // The memo's lines, in order, as UTF-8.

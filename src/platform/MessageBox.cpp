@@ -6,6 +6,8 @@
 #include <QString>
 #include <cstdio>
 
+#include "platform/Application.h"
+
 namespace dizide {
 namespace {
 
@@ -34,8 +36,9 @@ void ShowMessage(const std::string& text) {
     std::fprintf(stderr, "%s\n", text.c_str());
     return;
   }
+  // Over the main window, centred on it, once there is one.
   QMessageBox box(QMessageBox::NoIcon, QCoreApplication::applicationName(),
-                  ToDialogText(text), QMessageBox::Ok);
+                  ToDialogText(text), QMessageBox::Ok, Application::MainForm());
   box.exec();
 }
 

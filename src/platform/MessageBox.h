@@ -11,8 +11,9 @@ namespace dizide {
 
 using MessageSink = std::function<void(const std::string& text)>;
 
-// Shows text (UTF-8) modally and returns when the user has pressed OK.
-// GUI thread only.
+// Shows text (UTF-8) modally, centred over the application's main window
+// when there is one, and returns when the user has pressed OK. GUI thread
+// only.
 void ShowMessage(const std::string& text);
 
 // Replaces the dialog by sink; an empty sink restores the dialog. Returns the

@@ -53,6 +53,11 @@ WindowHandle AllocateWindowHandle(QObject* window) {
 
 void ReleaseWindowHandle(WindowHandle handle) { Windows().erase(handle); }
 
+QObject* WindowOf(WindowHandle handle) {
+  const auto it = Windows().find(handle);
+  return it == Windows().end() ? nullptr : it->second.data();
+}
+
 bool PostMessage(WindowHandle handle, uint32_t msg, WPARAM wParam, LPARAM lParam) {
   if (handle == 0) return false;
   return TMainThreadDispatcher::Post(new TRoutedMessage(handle, msg, wParam, lParam));

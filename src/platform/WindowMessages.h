@@ -32,6 +32,9 @@ WindowHandle AllocateWindowHandle(QObject* window);
 // GUI thread: the handle no longer delivers.
 void ReleaseWindowHandle(WindowHandle handle);
 
+// GUI thread: the window of handle; nullptr when there is none or it is gone.
+QObject* WindowOf(WindowHandle handle);
+
 // Any thread: queues the message for the window and returns at once (never
 // sent). False when nothing can receive it (no application).
 bool PostMessage(WindowHandle handle, uint32_t msg, WPARAM wParam, LPARAM lParam);

@@ -8,6 +8,7 @@
 #include <QApplication>
 #include <QTest>
 #include <QTimer>
+#include <QWindow>
 #include <algorithm>
 #include <optional>
 #include <thread>
@@ -33,6 +34,12 @@ constexpr int kConvertedRate = 48000;  // Hz; the stream runs at 44100 Hz
 void UserClick(QWidget* widget) {
   QWidget* top = widget->window();
   QTest::mouseClick(top->windowHandle(), Qt::LeftButton, {}, widget->mapTo(top, widget->rect().center()));
+}
+
+// A key as the user types it: through the window system, to the focus of
+// the window it is typed at.
+void UserKeys(QWidget* window, const std::vector<Qt::Key>& keys) {
+  for (Qt::Key key : keys) QTest::keyClick(window->windowHandle(), key);
 }
 
 // What the shown dialog displayed at one report.
@@ -205,6 +212,53 @@ TEST_F(WindowLoadProgressTest, TheWindowsMessagesWaitUntilTheLoadIsOver) {
   EXPECT_TRUE(WaitUntil(logged, kPlayTimeout)) << "handled once the load is over";
 }
 
+struct TKeyCase {
+  const char* Name;
+  std::function<void(TLoadProgressDialog&)> UserDoes;  // at the first report the shown dialog displays
+  bool Cancels;
+};
+
+std::function<void(TLoadProgressDialog&)> Typing(std::vector<Qt::Key> keys) {
+  return [keys](TLoadProgressDialog& dialog) { UserKeys(&dialog, keys); };
+}
+
+class WindowLoadKeys : public WindowLoadProgressTest, public testing::WithParamInterface<TKeyCase> {};
+
+// The keys that confirmed the file in the open dialog may reach the
+// progress dialog: Enter and Space never cancel, whatever has the focus.
+// A cancel is the user's own and shows as such, not as a load error.
+TEST_P(WindowLoadKeys, OnlyEscapeAndTheCloseButtonCancelAndACancelShowsAsSuch) {
+  Window->OpenDialog1.Execute = [&](QWidget*, const std::string&) -> std::optional<std::string> { return Converted; };
+  ClockSaysElapsed(kShowAfterMs + 1);
+  bool done = false;
+  WhileShown([&](TLoadProgressDialog& dialog, int) {
+    if (done) return;
+    done = true;
+    GetParam().UserDoes(dialog);
+  });
+
+  Window->ButtonLoadFileClick();
+
+  ASSERT_TRUE(done) << "the dialog showed";
+  EXPECT_EQ(Shown.back().Percent < 100, GetParam().Cancels) << "the load ran to its end";
+  EXPECT_EQ(Window->EditFileName->text().toStdString(),
+            GetParam().Cancels ? "Load cancelled: " + Converted : Converted);
+  EXPECT_EQ(PlayerIO->Playing.load(), !GetParam().Cancels) << "a loaded file plays";
+}
+
+INSTANTIATE_TEST_SUITE_P(
+    Keys, WindowLoadKeys,
+    testing::Values(
+        TKeyCase{"enter", Typing({Qt::Key_Enter}), false},
+        TKeyCase{"return_twice", Typing({Qt::Key_Return, Qt::Key_Return}), false},
+        TKeyCase{"space", Typing({Qt::Key_Space}), false},
+        TKeyCase{"tab_then_space", Typing({Qt::Key_Tab, Qt::Key_Space}), false},
+        TKeyCase{"tab_then_return", Typing({Qt::Key_Tab, Qt::Key_Return}), false},
+        TKeyCase{"escape", Typing({Qt::Key_Escape}), true},
+        // What the title bar's close button asks of the window.
+        TKeyCase{"close_button", [](TLoadProgressDialog& d) { d.windowHandle()->close(); }, true}),
+    [](const auto& info) { return std::string(info.param.Name); });
+
 TEST_F(WindowLoadProgressTest, CancelAtHalfIsAFailedLoadThatLeavesNothingToPlayAndTheNextFileLoadsAndPlays) {
   const TWavSpec next = PatternWav(60);
   const std::string nextName = FFolder.File("pattern.wav");
@@ -226,7 +280,7 @@ TEST_F(WindowLoadProgressTest, CancelAtHalfIsAFailedLoadThatLeavesNothingToPlayA
 
   EXPECT_EQ(PlayerIO->Player_LoadFile(Converted, [](const std::string&, int) { return false; }), kLoadCancelled)
       << "the result of a cancelled load";
-  EXPECT_EQ(Window->EditFileName->text().toStdString(), "File Load Error: " + Converted);
+  EXPECT_EQ(Window->EditFileName->text().toStdString(), "Load cancelled: " + Converted);
   EXPECT_EQ(LogLines(*Window), linesBefore) << "nothing logged";
   EXPECT_EQ(ShownMessages().size(), messagesBefore) << "no message box";
   ASSERT_FALSE(Shown.empty());

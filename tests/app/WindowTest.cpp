@@ -9,6 +9,8 @@
 #include <QFontInfo>
 #include <QLocale>
 #include <QPixmap>
+#include <QScrollBar>
+#include <QTextBlock>
 #include <filesystem>
 #include <fstream>
 
@@ -365,6 +367,47 @@ TEST_F(LoadTest, ConvertedLoadLogsBothRates) {
   ASSERT_GE(lines.size(), 3u);
   EXPECT_EQ(lines[lines.size() - 2], "- file converted from 48000 Hz  to 44100 Hz  in " +
                                          std::to_string(PlayerIO->Player_FileLoadTime()) + " ms");
+}
+
+// True when the memo shows its last line at the bottom of its view.
+bool NewestLineInView(const QPlainTextEdit& memo) {
+  const QScrollBar* bar = memo.verticalScrollBar();
+  const QTextBlock bottom = memo.cursorForPosition(QPoint(1, memo.viewport()->height() - 2)).block();
+  return bar->value() == bar->maximum() && bottom == memo.document()->lastBlock();
+}
+
+// The log follows its newest line while it is at its end, as it is at
+// start; a user who scrolled up to read keeps the place, until they scroll
+// back to the end.
+TEST_F(LoadTest, TheLogFollowsItsEndButLeavesAUserWhoScrolledUp) {
+  std::unique_ptr<TForm1> window = ShowWindow();
+  RunEventLoop(std::chrono::milliseconds(50));
+  QPlainTextEdit& memo = *window->LogfileMemo;
+  QScrollBar* bar = memo.verticalScrollBar();
+  // A name long enough to wrap: the memo only learns its height when it lays the line out.
+  const std::string name = FFolder.File(std::string(120, 'n') + ".wav");
+  WriteWav(name, PatternWav(20));
+  const auto appendFromEveryPath = [&] {
+    ASSERT_EQ(window->LoadAudioFile(name), 0);  // the window's lines and the sound-file report
+    WriteSelectionReport(*PlayerIO, memo);      // the selector's report
+    window->AppendLogMsg(new TLogMsgData{"PAStatusFlags = 00000004"});
+    PostMessage(window->Handle(), LM_STATUSFLAGS, 4, 0);
+    RunEventLoop(std::chrono::milliseconds(50));  // the posted line, and the memo lays out and paints
+  };
+
+  appendFromEveryPath();
+  ASSERT_GT(bar->maximum(), 0) << "the log is taller than the memo";
+  EXPECT_TRUE(NewestLineInView(memo)) << bar->value() << " of " << bar->maximum();
+
+  bar->triggerAction(QAbstractSlider::SliderPageStepSub);  // the user scrolls up to read
+  const int readAt = bar->value();
+  ASSERT_LT(readAt, bar->maximum());
+  appendFromEveryPath();
+  EXPECT_EQ(bar->value(), readAt) << "the user's place is kept";
+
+  bar->triggerAction(QAbstractSlider::SliderToMaximum);  // and back to the end
+  appendFromEveryPath();
+  EXPECT_TRUE(NewestLineInView(memo)) << bar->value() << " of " << bar->maximum();
 }
 
 TEST_F(LoadTest, CheckingRepeatWhileStoppedStartsPlaybackAndClearingItDoesNotStop) {

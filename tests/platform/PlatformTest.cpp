@@ -3,9 +3,13 @@
 // messages and queued calls, idle handlers.
 #include <gtest/gtest.h>
 
+#include <QApplication>
 #include <QCoreApplication>
+#include <QMessageBox>
+#include <QPushButton>
 #include <QDate>
 #include <QTimer>
+#include <memory>
 #include <thread>
 #include <vector>
 
@@ -64,6 +68,74 @@ TEST(MessageBox, SinkReceivesExactText) {
   SetMessageSink({});
   ASSERT_EQ(shown.size(), 1u);
   EXPECT_EQ(shown[0], "line one\r\n\r\nline two");
+}
+
+// What the box ShowMessage opened looked like. It is read and answered
+// with OK from the event loop the box runs, so the test never waits on it.
+struct TSeenBox {
+  bool Seen = false;
+  bool Modal = false;
+  QWidget* Parent = nullptr;
+  QRect Place;
+  QString Text;
+};
+
+TSeenBox ShowAndAnswerMessage(const std::string& text) {
+  const MessageSink previous = SetMessageSink({});  // the real dialog
+  TSeenBox seen;
+  QTimer poll;
+  QObject::connect(&poll, &QTimer::timeout, [&] {
+    for (QWidget* widget : QApplication::topLevelWidgets()) {
+      auto* box = qobject_cast<QMessageBox*>(widget);
+      if (box == nullptr || !box->isVisible()) continue;
+      seen = {true, QApplication::activeModalWidget() == box, box->parentWidget(), box->geometry(), box->text()};
+      box->button(QMessageBox::Ok)->click();
+    }
+  });
+  poll.start(5);
+  ShowMessage(text);
+  SetMessageSink(previous);
+  return seen;
+}
+
+struct TBoxParentCase {
+  const char* Name;
+  bool MainWindow;        // the application has a main window
+  bool WindowDestroyed;   // ... that is gone, its handle still set
+};
+
+// A message box sits centred over the main window when there is one, and
+// in the middle of the screen before (or after) it exists.
+TEST(MessageBox, TheBoxSitsOverTheMainWindowWhenThereIsOne) {
+  const TBoxParentCase cases[] = {
+      {"no_main_window", false, false},
+      {"main_window", true, false},
+      {"main_window_destroyed", true, true},
+  };
+  for (const TBoxParentCase& c : cases) {
+    SCOPED_TRACE(c.Name);
+    auto window = std::make_unique<QWidget>();
+    // Off the screen's middle, so that a box centred on the screen is not on the window's centre.
+    window->setGeometry(40, 60, 420, 320);
+    window->show();
+    const QPoint windowCentre = window->geometry().center();
+    const WindowHandle handle = AllocateWindowHandle(window.get());
+    if (c.MainWindow) Application::SetMainFormHandle(handle);
+    if (c.WindowDestroyed) window.reset();
+
+    const TSeenBox box = ShowAndAnswerMessage("line one\r\n\r\nline two\rthree");
+
+    Application::SetMainFormHandle(0);
+    ReleaseWindowHandle(handle);
+    ASSERT_TRUE(box.Seen);
+    EXPECT_TRUE(box.Modal);
+    EXPECT_EQ(box.Text, "line one\n\nline two\nthree");
+    const bool over = c.MainWindow && !c.WindowDestroyed;
+    EXPECT_EQ(box.Parent, over ? window.get() : nullptr);
+    if (over) {
+      EXPECT_LE((box.Place.center() - windowCentre).manhattanLength(), 2) << "centred on the window";
+    }
+  }
 }
 
 class TReceiver : public QObject {

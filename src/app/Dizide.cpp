@@ -6,7 +6,10 @@
 
 #include <QApplication>
 #include <QSocketNotifier>
+#include <QStringList>
+#include <cstdio>
 
+#include "app/CommandLine.h"
 #include "app/main.h"
 #include "platform/Application.h"
 
@@ -33,17 +36,31 @@ void QuitOnSignals() {
   sigaction(SIGINT, &action, nullptr);
 }
 
+QStringList Arguments(int argc, char** argv) {
+  QStringList arguments;
+  for (int i = 0; i < argc; ++i) arguments << QString::fromLocal8Bit(argv[i]);
+  return arguments;
+}
+
 }  // namespace
 
 int main(int argc, char** argv) {
+  // Read before the application exists: --help and --version need no display.
+  const dizide::TCommandLine commandLine = dizide::ParseCommandLine(Arguments(argc, argv));
+  if (!commandLine.Run) {
+    std::fputs(commandLine.Output.c_str(), commandLine.ExitCode == 0 ? stdout : stderr);
+    return commandLine.ExitCode;
+  }
   // Qt 6 always scales 96-dpi layouts to the screen, so the window needs no
   // scaling switch of its own.
   QApplication app(argc, argv);
+  QGuiApplication::setDesktopFileName(QStringLiteral("dizide"));
   dizide::Application::Initialize();
   QuitOnSignals();
   int result = 0;
   {
     dizide::TForm1 window;  // FormCreate runs here
+    window.StartFile = commandLine.File;
     window.show();          // FormShow runs here
     result = QApplication::exec();
   }

@@ -51,6 +51,25 @@ TEST(Program, TermSignalEndsItCleanly) {
   EXPECT_EQ(program.exitCode(), 0);
 }
 
+// Without a sound device the program starts with a message box that waits
+// for OK; TERM ends it there too.
+TEST(Program, TermSignalEndsItWhileAStartMessageWaits) {
+  const TAudioEnvironment noDevice;
+  QProcess program;
+  QProcessEnvironment environment = QProcessEnvironment::systemEnvironment();
+  environment.insert("QT_QPA_PLATFORM", "offscreen");
+  program.setProcessEnvironment(environment);
+  program.setProcessChannelMode(QProcess::ForwardedErrorChannel);
+  program.start(kProgram, {});
+  ASSERT_TRUE(program.waitForStarted(10000));
+  // Long enough for the message box to show; how long does not matter.
+  ASSERT_FALSE(program.waitForFinished(3000)) << "the program ended by itself";
+  program.terminate();
+  ASSERT_TRUE(program.waitForFinished(20000)) << "TERM did not end it";
+  EXPECT_EQ(program.exitStatus(), QProcess::NormalExit);
+  EXPECT_EQ(program.exitCode(), 0);
+}
+
 constexpr int kRunTimeoutMs = 20000;
 constexpr std::size_t kCaptureLagBytes = 256 * 2048;  // see WindowPlaybackTest
 

@@ -6,17 +6,32 @@
 
 #include <QApplication>
 #include <QSocketNotifier>
+#include <QStringList>
+#include <cstdio>
 
+#include "app/CommandLine.h"
 #include "app/main.h"
 #include "platform/Application.h"
 
 namespace {
 
 int gSignalPipe[2] = {-1, -1};  // written by the signal handler, read by the GUI thread
+bool gQuitRequested = false;     // GUI thread: a signal came, the main loop must not start
 
 void OnQuitSignal(int) {
   const char byte = 1;
   [[maybe_unused]] const ssize_t written = write(gSignalPipe[1], &byte, 1);
+}
+
+// Ends every running event loop: the main loop, and a message box of the
+// start that waits for OK while the window is made, before the main loop
+// runs. The pipe is drained, or its notifier would fire again at once.
+void QuitNow() {
+  char byte = 0;
+  while (read(gSignalPipe[0], &byte, 1) == 1) {
+  }
+  gQuitRequested = true;
+  QCoreApplication::exit(0);
 }
 
 // SIGTERM and SIGINT end the program as closing the window does: the player
@@ -25,7 +40,7 @@ void OnQuitSignal(int) {
 void QuitOnSignals() {
   if (pipe2(gSignalPipe, O_CLOEXEC | O_NONBLOCK) != 0) return;
   auto* notifier = new QSocketNotifier(gSignalPipe[0], QSocketNotifier::Read, qApp);
-  QObject::connect(notifier, &QSocketNotifier::activated, qApp, &QApplication::quit);
+  QObject::connect(notifier, &QSocketNotifier::activated, qApp, &QuitNow);
   struct sigaction action {};
   action.sa_handler = OnQuitSignal;
   sigemptyset(&action.sa_mask);
@@ -33,19 +48,33 @@ void QuitOnSignals() {
   sigaction(SIGINT, &action, nullptr);
 }
 
+QStringList Arguments(int argc, char** argv) {
+  QStringList arguments;
+  for (int i = 0; i < argc; ++i) arguments << QString::fromLocal8Bit(argv[i]);
+  return arguments;
+}
+
 }  // namespace
 
 int main(int argc, char** argv) {
+  // Read before the application exists: --help and --version need no display.
+  const dizide::TCommandLine commandLine = dizide::ParseCommandLine(Arguments(argc, argv));
+  if (!commandLine.Run) {
+    std::fputs(commandLine.Output.c_str(), commandLine.ExitCode == 0 ? stdout : stderr);
+    return commandLine.ExitCode;
+  }
   // Qt 6 always scales 96-dpi layouts to the screen, so the window needs no
   // scaling switch of its own.
   QApplication app(argc, argv);
+  QGuiApplication::setDesktopFileName(QStringLiteral("dizide"));
   dizide::Application::Initialize();
   QuitOnSignals();
   int result = 0;
   {
     dizide::TForm1 window;  // FormCreate runs here
+    window.StartFile = commandLine.File;
     window.show();          // FormShow runs here
-    result = QApplication::exec();
+    if (!gQuitRequested) result = QApplication::exec();
   }
   return result;
 }

@@ -5,13 +5,19 @@
 #include <QCoreApplication>
 #include <QDate>
 #include <QFileDialog>
+#include <QFileInfo>
 #include <QFont>
+#include <QIcon>
+#include <QMimeData>
 #include <QPainter>
 #include <QSaveFile>
+#include <QSettings>
 #include <QShowEvent>
+#include <QUrl>
 #include <algorithm>
 #include <cstdio>
 
+#include "app/WindowKeys.h"
 #include "audio/file/AudioFileObject.h"
 #include "audio/file/SoundFileInfo.h"
 #include "audio/io/LastOutputBuffer.h"
@@ -73,10 +79,24 @@ QLabel* MakeStaticText(QWidget* parent, const char* caption) {
   return text;
 }
 
-std::optional<std::string> ExecuteFileDialog(QWidget* parent, const std::string& filter) {
-  const QString name = QFileDialog::getOpenFileName(parent, QString(), QString(), ToQString(filter));
+// Qt's own dialog, the same on every desktop, rather than the desktop's.
+std::optional<std::string> ExecuteFileDialog(QWidget* parent, const std::string& folder,
+                                             const std::string& filter) {
+  const QString name = QFileDialog::getOpenFileName(parent, QString(), ToQString(folder), ToQString(filter),
+                                                    nullptr, QFileDialog::DontUseNativeDialog);
   if (name.isEmpty()) return std::nullopt;
   return name.toStdString();
+}
+
+// The folder of the last file the user chose, kept across runs in the
+// user's configuration (dizide/dizide.conf in ~/.config or XDG_CONFIG_HOME).
+QSettings UserSettings() { return QSettings(QStringLiteral("dizide"), QStringLiteral("dizide")); }
+constexpr const char* kLastFolderKey = "OpenDialog/LastFolder";
+
+std::string RememberedFolder() { return UserSettings().value(kLastFolderKey).toString().toStdString(); }
+
+void RememberFolderOf(const std::string& fileName) {
+  UserSettings().setValue(kLastFolderKey, QFileInfo(ToQString(fileName)).absolutePath());
 }
 
 std::string UpperHex(uint64_t value, int minDigits) {
@@ -95,6 +115,16 @@ std::string LogFileName(const std::string& dateText) {
 }
 
 int WaveformRow(int16_t s, int height) { return height / 2 + (s * height) / 65536; }
+
+std::string DemoWavPath() {
+  const QString programDir = QCoreApplication::applicationDirPath();
+  const QString beside = programDir + QStringLiteral("/Demo.wav");
+  const QString installed = programDir + QStringLiteral("/" DIZIDE_DATA_FROM_BIN "/Demo.wav");
+  if (!QFileInfo::exists(beside) && QFileInfo::exists(installed)) {
+    return QFileInfo(installed).absoluteFilePath().toStdString();
+  }
+  return beside.toStdString();
+}
 
 std::string StatusFlagsName(WPARAM flags) {
   switch (flags) {
@@ -135,6 +165,8 @@ void TForm1::CreateControls() {
   setWindowFlags(Qt::Window | Qt::CustomizeWindowHint | Qt::WindowTitleHint |
                  Qt::WindowSystemMenuHint | Qt::WindowCloseButtonHint);
   setFixedSize(kClientWidthPx, kClientHeightPx);
+  setWindowIcon(QIcon(QStringLiteral(":/dizide.svg")));
+  setAcceptDrops(true);
 
   EditFileName = Place(new QLineEdit(this), 8, 8, 688, 23);
   EditFileName->setReadOnly(true);
@@ -174,7 +206,15 @@ void TForm1::CreateControls() {
   StaticTextPAFlags = Place(MakeStaticText(this, "PortAudio Flags"), 530, 338, 166, 18);
   StaticTextPATime = Place(MakeStaticText(this, "StaticTextPATime"), 530, 359, 166, 18);
   StaticTextCpuLoad = Place(MakeStaticText(this, "StaticTextCpuLoad"), 530, 380, 166, 18);
-  OpenDialog1.Execute = ExecuteFileDialog;
+  OpenDialog1.Execute = [this](QWidget* parent, const std::string& filter) {
+    return ExecuteFileDialog(parent, OpenDialog1.InitialDir, filter);
+  };
+
+  auto* keys = new TWindowKeys(this);
+  keys->Bind(QKeyCombination(Qt::Key_Space), ButtonPlay);
+  keys->Bind(Qt::CTRL | Qt::Key_O, ButtonLoadFile);
+  keys->Bind(Qt::CTRL | Qt::Key_S, ButtonSaveMemo);
+  keys->Bind(Qt::CTRL | Qt::Key_Q, ButtonClose);
 
   connect(ButtonLoadFile, &QPushButton::clicked, this, &TForm1::ButtonLoadFileClick);
   connect(ButtonPlay, &QPushButton::clicked, this, &TForm1::ButtonPlayClick);
@@ -186,7 +226,7 @@ void TForm1::CreateControls() {
 }
 
 void TForm1::FormCreate() {
-  setWindowTitle(windowTitle() + QStringLiteral("  V") + QStringLiteral("0.14") +
+  setWindowTitle(windowTitle() + QStringLiteral("  V") + QStringLiteral(DIZIDE_VERSION) +
                  QStringLiteral(" - test of TAudioLevelMeterGUI"));
   // Installed before the stream starts, so that no queued line is lost.
   SetLogMsgReceiver([this](TLogMsgData* record) { AppendLogMsg(record); });
@@ -279,20 +319,56 @@ int32_t TForm1::LoadAudioFile(const std::string& fileName) {
 }
 
 void TForm1::LMAutoStart(const TWindowMessageEvent&) {
-  const std::string demo = QCoreApplication::applicationDirPath().toStdString() + "/Demo.wav";
-  if (LoadAudioFile(demo) == 0) ButtonPlayClick();
+  if (!StartFile.empty()) {
+    LoadAndPlayChosenFile(StartFile);
+    return;
+  }
+  if (LoadAudioFile(DemoWavPath()) == 0) ButtonPlayClick();
 }
 
 void TForm1::ButtonLoadFileClick() {
+  OpenDialog1.InitialDir = RememberedFolder();
   const std::optional<std::string> name = OpenDialog1.Execute(this, OpenDialog1.Filter);
   if (!name) return;
-  const int32_t r = LoadAudioFile(*name);
+  LoadAndPlayChosenFile(*name);
+}
+
+void TForm1::LoadAndPlayChosenFile(const std::string& fileName) {
+  const int32_t r = LoadAudioFile(fileName);
   if (r == 0) {
+    RememberFolderOf(fileName);
     ButtonPlayClick();
   } else {
     // The user's own cancel is no error.
-    EditFileName->setText(ToQString((r == kLoadCancelled ? "Load cancelled: " : "File Load Error: ") + *name));
+    EditFileName->setText(ToQString((r == kLoadCancelled ? "Load cancelled: " : "File Load Error: ") + fileName));
   }
+}
+
+// The first of the dropped URLs, when it is a local file and Load File is
+// enabled (not while playing, not while the selector has the controls).
+std::optional<std::string> TForm1::DroppedFile(const QDropEvent& e) const {
+  if (!ButtonLoadFile->isEnabled()) return std::nullopt;
+  const QList<QUrl> urls = e.mimeData()->urls();
+  if (urls.isEmpty() || !urls.constFirst().isLocalFile()) return std::nullopt;
+  return urls.constFirst().toLocalFile().toStdString();
+}
+
+void TForm1::dragEnterEvent(QDragEnterEvent* e) {
+  if (DroppedFile(*e)) e->acceptProposedAction();
+}
+
+void TForm1::dropEvent(QDropEvent* e) {
+  const std::optional<std::string> file = DroppedFile(*e);
+  if (!file) return;
+  e->acceptProposedAction();
+  // The load runs once the drop is over, so that the program the file came
+  // from is not kept waiting; Load File may have been disabled meanwhile.
+  QMetaObject::invokeMethod(
+      this,
+      [this, name = *file] {
+        if (ButtonLoadFile->isEnabled()) LoadAndPlayChosenFile(name);
+      },
+      Qt::QueuedConnection);
 }
 
 void TForm1::ButtonPlayClick() {

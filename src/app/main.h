@@ -5,6 +5,8 @@
 #pragma once
 
 #include <QCheckBox>
+#include <QDragEnterEvent>
+#include <QDropEvent>
 #include <QLabel>
 #include <QLineEdit>
 #include <QPoint>
@@ -33,12 +35,13 @@ inline constexpr bool kDebugBuild = false;
 inline constexpr bool kDebugBuild = true;  // FormShow warns that this is not a release build
 #endif
 
-// The open-file dialog. Execute shows it with Filter and returns the chosen
-// file name (UTF-8), or nothing when the user cancels; tests replace Execute
-// to answer it.
+// The open-file dialog. Execute shows it with Filter, in the folder
+// InitialDir, and returns the chosen file name (UTF-8), or nothing when the
+// user cancels; tests replace Execute to answer it.
 struct TOpenDialog {
   // Qt's form of "Audio|*.wav;*.mp3|Wave|*.wav|mp3|*.mp3".
   std::string Filter = "Audio (*.wav *.mp3);;Wave (*.wav);;mp3 (*.mp3)";
+  std::string InitialDir;  // empty: the current directory
   std::function<std::optional<std::string>(QWidget* parent, const std::string& filter)> Execute;
 };
 
@@ -73,6 +76,10 @@ class TForm1 : public QWidget {
   TPortaudioAPIselector* APISelector = nullptr;  // made by FormShow, owned by the window
   TAudioLevelMeterEx* LevelMeter = nullptr;      // made by FormShow, owned by the window
 
+  // Set before the window is shown: the file LM_AUTOSTART loads and plays
+  // instead of Demo.wav, as if chosen with Load File.
+  std::string StartFile;
+
   WindowHandle Handle() const { return FHandle; }
 
   // 0 when loaded; otherwise the player's result and nothing changes.
@@ -95,6 +102,11 @@ class TForm1 : public QWidget {
   void ScrollBar1Change();
   void ButtonSaveMemoClick();
 
+  // A file the user chose (in the open dialog, by a drop, on the command
+  // line): loaded and played, its folder remembered for the open dialog; a
+  // file that does not load shows "File Load Error: " and its name.
+  void LoadAndPlayChosenFile(const std::string& fileName);
+
   void LMAutoStart(const TWindowMessageEvent& message);
   void LMEndOfData(const TWindowMessageEvent& message);
   void LMStatusFlags(const TWindowMessageEvent& message);
@@ -104,10 +116,15 @@ class TForm1 : public QWidget {
   bool event(QEvent* e) override;
   void showEvent(QShowEvent* e) override;
   void closeEvent(QCloseEvent* e) override;
+  // A local file dropped on the window loads as Load File does, and only
+  // while Load File is enabled.
+  void dragEnterEvent(QDragEnterEvent* e) override;
+  void dropEvent(QDropEvent* e) override;
 
  private:
   void CreateControls();
   void DispatchMessage(const TWindowMessageEvent& message);
+  std::optional<std::string> DroppedFile(const QDropEvent& e) const;
 
   std::unique_ptr<TDizidePortAudioIO> FPlayer;
   WindowHandle FHandle = 0;
@@ -124,6 +141,10 @@ std::string LogFileName(const std::string& dateText);
 // Row of sample s in a view height pixels high: full scale spans the whole
 // height, positive samples below the middle row.
 int WaveformRow(int16_t s, int height);
+
+// Demo.wav beside the program, or else in the data folder of an installed
+// program; the one beside the program when neither exists.
+std::string DemoWavPath();
 
 // The name of the PortAudio status flags in LM_STATUSFLAGS.
 std::string StatusFlagsName(WPARAM flags);

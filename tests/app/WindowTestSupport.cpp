@@ -13,6 +13,7 @@
 #include "platform/Application.h"
 #include "platform/Memo.h"
 #include "platform/MessageBox.h"
+#include "support/TempDir.h"
 
 namespace dizide::test {
 
@@ -82,9 +83,12 @@ TWavSpec PatternWav(int buffers, int rateHz) {
 }  // namespace dizide::test
 
 // The window tests run offscreen, with every message box recorded instead
-// of shown.
+// of shown, and with a user configuration of their own (the open dialog's
+// remembered folder), which Qt locates once, before the first use.
 int main(int argc, char** argv) {
   qputenv("QT_QPA_PLATFORM", "offscreen");
+  const dizide::test::TTempDir configHome;
+  qputenv("XDG_CONFIG_HOME", QByteArray::fromStdString(configHome.Path()));
   QApplication app(argc, argv);
   dizide::Application::Initialize();
   dizide::SetMessageSink(

@@ -65,6 +65,14 @@ void ForEachSlice(uint64_t samples, Convert convert) {
   }
 }
 
+// RIFF WAVE, with the classic header or with WAVE_FORMAT_EXTENSIBLE, which
+// sox, DAWs and libsndfile write for 24-bit and multichannel files. The
+// samples read the same either way; the format code keeps telling them apart.
+bool IsWavMajorFormat(int format) {
+  const int major = format & SF_FORMAT_TYPEMASK;
+  return major == SF_FORMAT_WAV || major == SF_FORMAT_WAVEX;
+}
+
 bool IsFloatSubtype(int format) {
   const int subtype = format & SF_FORMAT_SUBMASK;
   return subtype == SF_FORMAT_FLOAT || subtype == SF_FORMAT_DOUBLE;
@@ -358,7 +366,7 @@ int64_t ReadWavFile(const std::string& fileName, TSampleBlock& block, SF_INFO& i
   info.format = 0;
   SNDFILE* file = OpenSoundFile(NativeFileName(fileName), SFM_READ, info);
   if (file == nullptr) return -1;
-  if ((info.format & SF_FORMAT_TYPEMASK) != SF_FORMAT_WAV) {
+  if (!IsWavMajorFormat(info.format)) {
     ShowMessage(kOnlyWavMessage);
     sf_close(file);
     return -2;

@@ -97,7 +97,8 @@ SNDFILE* OpenSoundFile(const std::string& name, int32_t mode, SF_INFO& info);
 
 // Reads a whole WAV file as 16-bit frames into block (allocated here).
 // Returns the frames read; -1 when the file cannot be opened or the block
-// cannot be allocated (message shown), -2 when it is not a WAV file.
+// cannot be allocated (message shown), -2 when it is not a WAV file (with
+// the classic or the WAVE_FORMAT_EXTENSIBLE header).
 int64_t ReadWavFile(const std::string& fileName, TSampleBlock& block, SF_INFO& info);
 
 // Converts channels x frames samples of block to floats, releases block and

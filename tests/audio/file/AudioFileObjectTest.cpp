@@ -277,7 +277,13 @@ INSTANTIATE_TEST_SUITE_P(Cases, WavLayout,
                                            TWavCase{"double", SF_FORMAT_WAV | SF_FORMAT_DOUBLE, 2, 1536, 2},
                                            TWavCase{"pcm_u8", SF_FORMAT_WAV | SF_FORMAT_PCM_U8, 2, 1100, 1},
                                            TWavCase{"pcm24", SF_FORMAT_WAV | SF_FORMAT_PCM_24, 2, 600, 0},
-                                           TWavCase{"six_channels", SF_FORMAT_WAV | SF_FORMAT_PCM_16, 6, 1000, 0}),
+                                           TWavCase{"six_channels", SF_FORMAT_WAV | SF_FORMAT_PCM_16, 6, 1000, 0},
+                                           // WAVE_FORMAT_EXTENSIBLE: read as any WAV, reported as itself
+                                           TWavCase{"extensible_pcm24", SF_FORMAT_WAVEX | SF_FORMAT_PCM_24, 2, 600, 0},
+                                           TWavCase{"extensible_six_channels", SF_FORMAT_WAVEX | SF_FORMAT_PCM_16, 6,
+                                                    1100, 1},
+                                           TWavCase{"extensible_float_mono", SF_FORMAT_WAVEX | SF_FORMAT_FLOAT, 1,
+                                                    1024, 1}),
                          [](const auto& info) { return std::string(info.param.Name); });
 
 TEST_F(AudioFileObjectTest, MonoIsTheSameOnBothSides) {
@@ -314,8 +320,7 @@ TEST_P(WavRefusedMajor, ShowsTheMessageClosesTheFileAndKeepsTheFileLoadedBefore)
 }
 
 INSTANTIATE_TEST_SUITE_P(Cases, WavRefusedMajor,
-                         ::testing::Values(TRefusedMajor{"wave_format_extensible", SF_FORMAT_WAVEX | SF_FORMAT_PCM_16},
-                                           TRefusedMajor{"w64", SF_FORMAT_W64 | SF_FORMAT_PCM_16},
+                         ::testing::Values(TRefusedMajor{"w64", SF_FORMAT_W64 | SF_FORMAT_PCM_16},
                                            TRefusedMajor{"rf64", SF_FORMAT_RF64 | SF_FORMAT_PCM_16},
                                            TRefusedMajor{"aiff", SF_FORMAT_AIFF | SF_FORMAT_PCM_16}),
                          [](const auto& info) { return std::string(info.param.Name); });
@@ -339,13 +344,14 @@ struct TConvertedCase {
   int SampleRate;  // of the file, Hz
   int Channels;
   int64_t Frames;
+  int Format = SF_FORMAT_WAV | SF_FORMAT_PCM_16;
 };
 
 class WavConverted : public AudioFileObjectTest, public ::testing::WithParamInterface<TConvertedCase> {};
 
 TEST_P(WavConverted, HoldsTheConvertersOutputAndKeepsTheFileRate) {
   const TConvertedCase& c = GetParam();
-  const TWavSpec spec{.SampleRate = c.SampleRate, .Channels = c.Channels, .Frames = c.Frames,
+  const TWavSpec spec{.SampleRate = c.SampleRate, .Channels = c.Channels, .Frames = c.Frames, .Format = c.Format,
                       .Generator = [rate = c.SampleRate](int64_t f, int ch) { return test::SineSample(f, ch, rate); }};
   const std::string path = Wav("other_rate.wav", spec);
   const std::vector<int16_t> reference = ConvertedReference(ReadAsShorts(path), c.Channels, c.SampleRate, kDeviceRate);
@@ -360,10 +366,13 @@ TEST_P(WavConverted, HoldsTheConvertersOutputAndKeepsTheFileRate) {
   EXPECT_EQ(File.FileSampleRate, c.SampleRate);
   EXPECT_EQ(File.SoundInfo.samplerate, c.SampleRate);
   EXPECT_EQ(File.FileNumChannels(), static_cast<uint32_t>(c.Channels));
+  EXPECT_EQ(File.SoundInfo.format, c.Format);
 }
 
 INSTANTIATE_TEST_SUITE_P(Cases, WavConverted,
                          ::testing::Values(TConvertedCase{"stereo_48000", 48000, 2, 48000},
+                                           TConvertedCase{"extensible_six_channels_48000", 48000, 6, 9600,
+                                                          SF_FORMAT_WAVEX | SF_FORMAT_PCM_16},
                                            TConvertedCase{"mono_22050", 22050, 1, 11025},
                                            TConvertedCase{"six_channels_96000", 96000, 6, 9600}),
                          [](const auto& info) { return std::string(info.param.Name); });

@@ -1,7 +1,8 @@
 // SPDX-License-Identifier: MIT
 // What the player plays on the ALSA capture device after a load, byte for
-// byte: a load that fails or is cancelled leaves the file loaded before
-// playing from where it stood.
+// byte: a WAV with the WAVE_FORMAT_EXTENSIBLE header plays as any WAV, and a
+// load that fails or is cancelled leaves the file loaded before playing from
+// where it stood.
 #include <gtest/gtest.h>
 
 #include <atomic>
@@ -96,6 +97,39 @@ class LoadedFilePlaybackTest : public testing::Test {
   TMainWindowStandIn Window;
   std::unique_ptr<TDizidePortAudioIO> Player;
 };
+
+struct TExtensibleCase {
+  const char* Name;
+  std::function<void(const std::string& path)> Make;
+};
+
+class ExtensibleWavPlayback : public LoadedFilePlaybackTest, public testing::WithParamInterface<TExtensibleCase> {};
+
+TEST_P(ExtensibleWavPlayback, LoadsAsAWavAndPlaysItsFirstTwoChannelsExactly) {
+  const std::string path = Dir.File("extensible.wav");
+  GetParam().Make(path);
+
+  ASSERT_EQ(Player->Player_LoadFile(path), 0);
+
+  EXPECT_TRUE(Window.MessageBoxes.empty()) << Window.MessageBoxes.front();
+  SF_INFO info{};
+  Player->Player_GetSfInfo(info);
+  EXPECT_EQ(info.format & SF_FORMAT_TYPEMASK, SF_FORMAT_WAVEX) << "reported as what it is";
+  EXPECT_EQ(Player->Player_LastBuffer(), kFileBuffers - 1);
+  EXPECT_TRUE(PlaysFromBufferToTheEnd(0));
+}
+
+INSTANTIATE_TEST_SUITE_P(
+    Files, ExtensibleWavPlayback,
+    testing::Values(
+        TExtensibleCase{"libsndfile_pcm24_stereo",
+                        [](const std::string& p) { WriteWav(p, PlayerSpec(2, SF_FORMAT_WAVEX | SF_FORMAT_PCM_24)); }},
+        TExtensibleCase{"libsndfile_six_channels",
+                        [](const std::string& p) { WriteWav(p, PlayerSpec(6, SF_FORMAT_WAVEX | SF_FORMAT_PCM_16)); }},
+        TExtensibleCase{"sox_pcm24_stereo",
+                        [](const std::string& p) { WriteWavThroughSox(p, PlayerSpec(), {"-b", "24"}); }},
+        TExtensibleCase{"sox_six_channels", [](const std::string& p) { WriteWavThroughSox(p, PlayerSpec(6), {}); }}),
+    [](const auto& info) { return std::string(info.param.Name); });
 
 struct TFailedLoadCase {
   const char* Name;

@@ -26,13 +26,13 @@ class TRingBuffer {
   TRingBuffer& operator=(const TRingBuffer&) = delete;
 
   uint32_t GetBufferSize() const { return FBufferSize; }
-  // Should the count ever disagree with the array, shows a message and
+  // Should the count ever pass what its block holds, shows a message and
   // returns the number of buffers that really exist.
   uint32_t GetNumBuffers() const;
   // The buffer at the index; then the index moves on unless it is at the last
-  // buffer. The pointer stays valid until AddBuffers or TakeBuffers. After
-  // TakeBuffers the ring first maps fresh zeroed buffers, and throws
-  // std::bad_alloc when it cannot (the ring unchanged then).
+  // buffer. The pointer stays valid until AddBuffers, TakeBuffers or
+  // ReleaseBuffers. After the last two the ring first maps fresh zeroed
+  // buffers, and throws std::bad_alloc when it cannot (ring unchanged then).
   TWavBuffer GetNextBuffer();
   // index < GetNumBuffers(); indexes are not clamped.
   void SetBufIndex(uint32_t index) { FBufIndex = index; }

@@ -1,9 +1,10 @@
 // SPDX-License-Identifier: MIT
 // Load times of the file object against the bare libraries doing the same
 // work in the same run, printed as ratios (target: at most 1.10, and 1.05
-// for the conversion), with the peak memory each load adds:
+// for the MP3 and the conversion), with the peak memory each load adds (for
+// the MP3 at most 1.10 times the block it decodes):
 //   a 10-minute 44100 Hz stereo MP3      vs libmpg123 decoding into memory
-//     (into a fresh file object, and again into one whose ring has grown)
+//     (into a fresh file object, and again into one that holds it already)
 //   a 10-minute 44100 Hz stereo WAV      vs one sf_readf_short
 //   a 3-minute 48000 Hz WAV to 44100 Hz  vs one src_simple over the same floats
 //     (the load converts in chunks and reports its progress after each one)
@@ -36,7 +37,9 @@ constexpr int kConvertedRate = 48000;  // Hz
 constexpr size_t kBareMp3ReadBytes = 65536;
 constexpr double kBytesPerMiB = 1024.0 * 1024.0;
 constexpr double kLoadTarget = 1.10;               // load time / bare library time
+constexpr double kMp3LoadTarget = 1.05;            // the MP3 load / libmpg123 decoding into memory
 constexpr double kChunkedConversionTarget = 1.05;  // the whole converting load / one src_simple call
+constexpr double kMp3PeakTarget = 1.10;            // peak memory of the MP3 load / the block it decodes
 
 struct TFiles {
   dizide::test::TTempDir Dir;
@@ -78,21 +81,31 @@ struct TBareBlock {
 // Times work(subject) and records how far it raised the resident size above
 // where it started (the kernel's peak, reset just before). The subject is
 // built before the clock starts and released after it stops.
+// work returns the bytes of the block it made.
 template <typename Subject, typename Work>
 void Measure(benchmark::State& state, Work work) {
   double peakMiB = 0;
+  double blockMiB = 0;
   for (auto _ : state) {
     Subject subject;
     malloc_trim(0);
     std::ofstream("/proc/self/clear_refs") << "5";
     const uint64_t startKiB = StatusKiB("VmRSS");
     const auto start = std::chrono::steady_clock::now();
-    work(subject);
+    const uint64_t blockBytes = work(subject);
     const auto stop = std::chrono::steady_clock::now();
     peakMiB = (static_cast<double>(StatusKiB("VmHWM")) - static_cast<double>(startKiB)) * 1024 / kBytesPerMiB;
+    blockMiB = static_cast<double>(blockBytes) / kBytesPerMiB;
     state.SetIterationTime(std::chrono::duration<double>(stop - start).count());
   }
   state.counters["peak_MiB"] = peakMiB;
+  state.counters["block_MiB"] = blockMiB;
+}
+
+uint64_t LoadedBytes(benchmark::State& state, dizide::TSimpleAudioFile& file, const std::string& path,
+                     const dizide::TLoadProgressSink& progress = {}) {
+  if (file.LoadFile(path, kDeviceRate, progress) != 0) state.SkipWithError("load failed");
+  return file.AudioData.DataBytes;
 }
 
 // A fresh file object for every load, as the player's first load finds it,
@@ -100,14 +113,14 @@ void Measure(benchmark::State& state, Work work) {
 void Load(benchmark::State& state, const std::string& path) {
   uint64_t reports = 0;
   const dizide::TLoadProgressSink countReports = [&](const std::string&, int) { return ++reports != 0; };
-  Measure<dizide::TSimpleAudioFile>(state, [&](dizide::TSimpleAudioFile& file) {
-    if (file.LoadFile(path, kDeviceRate, countReports) != 0) state.SkipWithError("load failed");
-  });
+  Measure<dizide::TSimpleAudioFile>(
+      state, [&](dizide::TSimpleAudioFile& file) { return LoadedBytes(state, file, path, countReports); });
   state.counters["progress_reports"] = static_cast<double>(reports);
 }
 
-// The player keeps one file object for its life: after its first long MP3,
-// the ring has grown and later loads only decode and copy.
+// The player keeps one file object for its life: a later load of the long
+// MP3 finds the ring at its grown count and the first block still loaded,
+// which stays until the new one has been decoded.
 struct TLoadedOnce {
   dizide::TSimpleAudioFile File;
   TLoadedOnce() { File.LoadFile(Files().Mp3, kDeviceRate); }
@@ -115,9 +128,7 @@ struct TLoadedOnce {
 
 void BM_LoadMp3(benchmark::State& state) { Load(state, Files().Mp3); }
 void BM_ReloadMp3(benchmark::State& state) {
-  Measure<TLoadedOnce>(state, [&](TLoadedOnce& loaded) {
-    if (loaded.File.LoadFile(Files().Mp3, kDeviceRate) != 0) state.SkipWithError("load failed");
-  });
+  Measure<TLoadedOnce>(state, [&](TLoadedOnce& loaded) { return LoadedBytes(state, loaded.File, Files().Mp3); });
 }
 void BM_LoadWav(benchmark::State& state) { Load(state, Files().Wav); }
 void BM_LoadConvertedWav(benchmark::State& state) { Load(state, Files().Converted); }
@@ -141,6 +152,7 @@ void BM_BareMp3(benchmark::State& state) {
     }
     mpg123_close(handle);
     mpg123_delete(handle);
+    return static_cast<uint64_t>(filled);
   });
 }
 
@@ -151,6 +163,7 @@ void BM_BareWav(benchmark::State& state) {
     bare.Bytes = std::make_unique_for_overwrite<unsigned char[]>(static_cast<size_t>(info.frames * info.channels) * 2);
     sf_readf_short(file, reinterpret_cast<short*>(bare.Bytes.get()), info.frames);
     sf_close(file);
+    return static_cast<uint64_t>(info.frames * info.channels) * 2;
   });
 }
 
@@ -170,6 +183,7 @@ void BM_BareSrcSimple(benchmark::State& state) {
     data.output_frames = outputFrames;
     data.src_ratio = ratio;
     if (src_simple(&data, SRC_SINC_BEST_QUALITY, 2) != 0) state.SkipWithError("src_simple failed");
+    return static_cast<uint64_t>(data.output_frames_gen) * 2 * sizeof(float);
   });
 }
 
@@ -191,26 +205,39 @@ class TRatioReporter : public benchmark::ConsoleReporter {
   struct TMedian {
     double Milliseconds = 0;
     double PeakMiB = 0;
+    double BlockMiB = 0;
   };
 
   void ReportRuns(const std::vector<Run>& runs) override {
     ConsoleReporter::ReportRuns(runs);
     for (const Run& run : runs) {
       if (run.run_type != Run::RT_Aggregate || run.aggregate_name != "median") continue;
-      const auto peak = run.counters.find("peak_MiB");
-      Medians[run.run_name.function_name] = {run.GetAdjustedRealTime(),
-                                             peak == run.counters.end() ? 0.0 : peak->second.value};
+      const auto counter = [&](const char* name) {
+        const auto c = run.counters.find(name);
+        return c == run.counters.end() ? 0.0 : c->second.value;
+      };
+      Medians[run.run_name.function_name] = {run.GetAdjustedRealTime(), counter("peak_MiB"), counter("block_MiB")};
     }
   }
 
-  void PrintRatio(const char* what, const std::string& load, const std::string& bare, double target) const {
+  // The load's time against the bare library's, and its peak memory against
+  // the bare one's; with a peak target, also the load's peak against the
+  // block it made.
+  void PrintRatio(const char* what, const std::string& load, const std::string& bare, double target,
+                  double peakTarget = 0) const {
     const auto l = Medians.find(load);
     const auto b = Medians.find(bare);
     if (l == Medians.end() || b == Medians.end()) return;
     const double ratio = l->second.Milliseconds / b->second.Milliseconds;
-    std::printf("%-42s ratio %.3f (target %.2f%s)  (%.0f ms / %.0f ms)  peak memory: load %.1f MiB, bare %.1f MiB\n",
+    std::printf("%-42s ratio %.3f (target %.2f%s)  (%.0f ms / %.0f ms)  peak memory: load %.1f MiB, bare %.1f MiB",
                 what, ratio, target, ratio <= target ? "" : ", MISSED", l->second.Milliseconds,
                 b->second.Milliseconds, l->second.PeakMiB, b->second.PeakMiB);
+    if (peakTarget > 0 && l->second.BlockMiB > 0) {
+      const double peakRatio = l->second.PeakMiB / l->second.BlockMiB;
+      std::printf(", %.3f x its %.1f MiB block (target %.2f%s)", peakRatio, l->second.BlockMiB, peakTarget,
+                  peakRatio <= peakTarget ? "" : ", MISSED");
+    }
+    std::printf("\n");
   }
 
  private:
@@ -239,8 +266,9 @@ int main(int argc, char** argv) {
   TRatioReporter reporter;
   benchmark::RunSpecifiedBenchmarks(&reporter);
   std::printf("\nmedian load time against the bare library\n");
-  reporter.PrintRatio("10 min MP3, 44100 Hz stereo", "BM_LoadMp3", "BM_BareMp3", kLoadTarget);
-  reporter.PrintRatio("  the same, reloaded into the grown ring", "BM_ReloadMp3", "BM_BareMp3", kLoadTarget);
+  reporter.PrintRatio("10 min MP3, 44100 Hz stereo", "BM_LoadMp3", "BM_BareMp3", kMp3LoadTarget, kMp3PeakTarget);
+  reporter.PrintRatio("  the same, loaded again over the first", "BM_ReloadMp3", "BM_BareMp3", kMp3LoadTarget,
+                      kMp3PeakTarget);
   reporter.PrintRatio("10 min WAV at the device rate", "BM_LoadWav", "BM_BareWav", kLoadTarget);
   reporter.PrintRatio("3 min WAV, 48000 Hz to 44100 Hz, chunked", "BM_LoadConvertedWav", "BM_BareSrcSimple",
                       kChunkedConversionTarget);

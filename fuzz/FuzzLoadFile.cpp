@@ -47,7 +47,15 @@ int FuzzLoadFile(const uint8_t* data, std::size_t size, const char* extension) {
   (void)quiet;
 
   WriteInput(path, data, size);
-  if (file.LoadFile(path, kDeviceRate) == 0) CheckLoaded(file);
+  // A load that fails leaves the block loaded before as it was.
+  const int16_t* before = file.AudioData.Data.get();
+  if (file.LoadFile(path, kDeviceRate) == 0) {
+    CheckLoaded(file);
+  } else if (file.AudioData.Data.get() != before) {
+    std::abort();
+  } else if (before != nullptr) {
+    CheckLoaded(file);
+  }
   return 0;
 }
 

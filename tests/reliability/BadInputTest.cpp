@@ -2,8 +2,8 @@
 // Broken, odd and unreadable files: one table of them, loaded by the file
 // object and through the window's "Load File" path. Every row has its exact
 // result and message boxes; afterwards nothing of a failed load can play, the
-// window is usable, and the next good file loads and plays byte-exact on the
-// ALSA capture device.
+// file loaded before it stays as it was, the window is usable, and the next
+// good file loads and plays byte-exact on the ALSA capture device.
 #include <fcntl.h>
 #include <linux/capability.h>
 #include <mpg123.h>
@@ -14,6 +14,7 @@
 #include <gtest/gtest.h>
 
 #include <algorithm>
+#include <cstring>
 #include <filesystem>
 #include <fstream>
 #include <functional>
@@ -361,7 +362,7 @@ class LoadFileBadInput : public testing::TestWithParam<TBadInput> {
   MessageSink FPrevious;
 };
 
-TEST_P(LoadFileBadInput, GivesItsResultAndMessagesAndTheNextGoodFileLoads) {
+TEST_P(LoadFileBadInput, GivesItsResultAndMessagesAndKeepsOrLoadsTheNextGoodFile) {
   const TBadInput& row = GetParam();
   const std::string path = FDir.File(row.FileName);
   if (row.Make) row.Make(path);
@@ -388,6 +389,30 @@ TEST_P(LoadFileBadInput, GivesItsResultAndMessagesAndTheNextGoodFileLoads) {
   expected.resize(kFrames / 512 * kSamplesPerBuffer);
   EXPECT_EQ(PlayableBlock(file.AudioData), expected);
   EXPECT_EQ(file.FileName, good);
+
+  // The row once more, now after the good file: a failure keeps that file
+  // loaded as it was, where it would play next included.
+  TAudioFileInt16& audio = file.AudioData;
+  audio.PlayPos = audio.Data.get() + 3 * kSamplesPerBuffer;
+  const int16_t* goodData = audio.Data.get();
+  const int16_t* goodPos = audio.PlayPos.load();
+  const SF_INFO goodInfo = file.SoundInfo;
+  const std::string diagnostic = CopyDiagnostic(audio.DataBytes, goodData, goodPos);
+  FMessages.clear();
+  ASSERT_TRUE(LoadAsTheRowSays(row, path, [&] { result = file.LoadFile(path, kDeviceRate); }));
+  EXPECT_EQ(result, row.Result);
+  EXPECT_EQ(FMessages, ExpectedMessages(row, path, diagnostic));
+  if (row.Result == 0) {
+    ExpectBlock(row, file);
+    EXPECT_EQ(file.FileName, path);
+    return;
+  }
+  EXPECT_EQ(audio.Data.get(), goodData);
+  EXPECT_EQ(audio.PlayPos.load(), goodPos);
+  EXPECT_EQ(PlayableBlock(audio), expected);
+  EXPECT_EQ(file.FileName, good);
+  EXPECT_EQ(std::memcmp(&file.SoundInfo, &goodInfo, sizeof goodInfo), 0);
+  EXPECT_EQ(file.FileSampleRate, 44100);
 }
 
 INSTANTIATE_TEST_SUITE_P(Rows, LoadFileBadInput, testing::ValuesIn(BadInputs()), RowName);
@@ -463,6 +488,8 @@ TEST_P(WindowBadInput, ShowsItsMessagesStaysUsableAndPlaysTheNextGoodFileExactly
   const std::string path = FDir.File(row.FileName);
   if (row.Make) row.Make(path);
   const TAudioFileInt16& audio = PlayerIO->AudioFile->AudioData;
+  const int16_t* goodData = audio.Data.get();
+  const std::vector<int16_t> goodBlock = PlayableBlock(audio);
   const std::string diagnostic = CopyDiagnostic(audio.DataBytes, audio.Data.get(), audio.PlayPos.load());
   const std::vector<std::string> logBefore = LogLines(*FWindow);
   ShownMessages().clear();
@@ -482,6 +509,8 @@ TEST_P(WindowBadInput, ShowsItsMessagesStaysUsableAndPlaysTheNextGoodFileExactly
   } else {
     EXPECT_EQ(FWindow->EditFileName->text().toStdString(), "File Load Error: " + path);
     EXPECT_EQ(LogLines(*FWindow), logBefore) << "a failed load logs nothing";
+    EXPECT_EQ(audio.Data.get(), goodData) << "the good file stays loaded";
+    EXPECT_EQ(PlayableBlock(audio), goodBlock);
   }
   ExpectUsable();
 

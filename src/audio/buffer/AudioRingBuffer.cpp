@@ -1,9 +1,8 @@
 // SPDX-License-Identifier: MIT
 #include "audio/buffer/AudioRingBuffer.h"
 
-#include <algorithm>
-#include <iterator>
 #include <stdexcept>
+#include <utility>
 
 #include "platform/MessageBox.h"
 
@@ -15,20 +14,27 @@ constexpr uint64_t kMaxCount = 0x7FFFFFFF;  // buffers and bytes: used as array 
 }  // namespace
 
 TRingBuffer::TRingBuffer(uint32_t numBuffers, uint32_t bufferSize)
-    : FBuffers(numBuffers, TWavBuffer(bufferSize, 0)), FNumBuffers(numBuffers), FBufferSize(bufferSize) {}
+    : FBuffers(MapBlock<uint8_t>(uint64_t{numBuffers} * bufferSize)), FNumBuffers(numBuffers),
+      FBufferSize(bufferSize) {}
 
 uint32_t TRingBuffer::GetNumBuffers() const {
-  // The count and the array agree unless the ring has been damaged; then the
-  // array is what really exists, so report that rather than the count.
-  if (FBuffers.size() != FNumBuffers) {
+  // The count and the block agree unless the ring has been damaged; then the
+  // block is what really exists, so report what it holds rather than the count.
+  const uint64_t mapped = FBuffers.get_deleter().MappedBytes();
+  if (FBuffers != nullptr && mapped < BlockBytes()) {
     ShowMessage("Exception - IntToStr( FNumBuffers)");
-    return static_cast<uint32_t>(FBuffers.size());
+    return static_cast<uint32_t>(mapped / FBufferSize);
   }
   return FNumBuffers;
 }
 
-uint8_t* TRingBuffer::GetNextBuffer() {
-  uint8_t* buffer = FBuffers[FBufIndex].data();
+uint8_t* TRingBuffer::Buffers() {
+  if (FBuffers == nullptr) FBuffers = MapBlock<uint8_t>(BlockBytes());
+  return FBuffers.get();
+}
+
+TWavBuffer TRingBuffer::GetNextBuffer() {
+  uint8_t* buffer = Buffers() + uint64_t{FBufIndex} * FBufferSize;
   if (FBufIndex + 1 != FNumBuffers) ++FBufIndex;
   return buffer;
 }
@@ -36,13 +42,22 @@ uint8_t* TRingBuffer::GetNextBuffer() {
 void TRingBuffer::AddBuffers(uint32_t count) {
   const uint64_t total = uint64_t{FNumBuffers} + count;
   if (total > kMaxCount) throw std::length_error("ring buffer count above 2^31 - 1");
-  // Allocate the new buffers before touching the ring, so that a failure
-  // leaves it as it was. Growing the array moves the old buffers, which keeps
-  // their bytes in place: pointers handed out earlier stay valid.
-  std::vector<TWavBuffer> added(count, TWavBuffer(FBufferSize, 0));
-  FBuffers.reserve(total);
-  std::move(added.begin(), added.end(), std::back_inserter(FBuffers));
+  // Growing the mapping moves pages, never bytes; a ring without buffers
+  // maps them all when next used.
+  if (FBuffers != nullptr) ResizeBlock(FBuffers, BlockBytes(), total * FBufferSize);
   FNumBuffers = static_cast<uint32_t>(total);
+}
+
+TMappedArray<uint8_t> TRingBuffer::TakeBuffers(uint32_t count) {
+  if (FBuffers == nullptr) return {};
+  // The buffers beyond count hold nothing the block needs: their pages go
+  // back rather than stay with it. Should the kernel refuse, the block keeps
+  // them, which wastes only address space.
+  try {
+    ResizeBlock(FBuffers, BlockBytes(), uint64_t{count} * FBufferSize);
+  } catch (const std::bad_alloc&) {
+  }
+  return std::move(FBuffers);
 }
 
 TAudioRingBufferST16::TAudioRingBufferST16(uint32_t numBuffers, uint32_t bufferSize)

@@ -1,17 +1,21 @@
 // SPDX-License-Identifier: MIT
 // A growable sequence of equally sized byte buffers with one position index:
-// the staging area the MP3 decoder fills one buffer at a time before the
-// buffers are copied into one flat block. The index never wraps: fetching at
-// the last buffer hands out that buffer again. GUI thread only.
+// the staging area the MP3 decoder fills one buffer at a time. The buffers
+// lie one after another in one block, so that once decoding ends they are
+// handed over as the flat block that plays, without a copy. The index never
+// wraps: fetching at the last buffer hands out that buffer again. GUI thread
+// only.
 #pragma once
 
 #include <cstdint>
-#include <vector>
+
+#include "audio/buffer/AudioBlock.h"
 
 namespace dizide {
 
-// One buffer; in audio use interleaved 16-bit stereo, 4 bytes per frame.
-using TWavBuffer = std::vector<uint8_t>;
+// One buffer, as the ring hands it out: a pointer to its first byte. In
+// audio use interleaved 16-bit stereo, 4 bytes per frame.
+using TWavBuffer = uint8_t*;
 
 class TRingBuffer {
  public:
@@ -22,24 +26,41 @@ class TRingBuffer {
   TRingBuffer& operator=(const TRingBuffer&) = delete;
 
   uint32_t GetBufferSize() const { return FBufferSize; }
-  // Should the count ever disagree with the array, shows a message and
+  // Should the count ever pass what its block holds, shows a message and
   // returns the number of buffers that really exist.
   uint32_t GetNumBuffers() const;
   // The buffer at the index; then the index moves on unless it is at the last
-  // buffer. The pointer stays valid for the ring's life.
-  uint8_t* GetNextBuffer();
+  // buffer. The pointer stays valid until AddBuffers, TakeBuffers or
+  // ReleaseBuffers. After the last two the ring first maps fresh zeroed
+  // buffers, and throws std::bad_alloc when it cannot (ring unchanged then).
+  TWavBuffer GetNextBuffer();
   // index < GetNumBuffers(); indexes are not clamped.
   void SetBufIndex(uint32_t index) { FBufIndex = index; }
   uint32_t GetLastValidBuf() const { return LastValidBuf; }
   // Stored as it is; the ring itself never reads it.
   void SetLastValidBuf(uint32_t value) { LastValidBuf = value; }
-  // Appends count zeroed buffers; existing buffers keep their place and
-  // bytes. Throws std::length_error when the total would pass 2^31 - 1 and
-  // std::bad_alloc when memory runs out; the ring is unchanged then.
+  // Appends count zeroed buffers; existing buffers keep their bytes and
+  // order, but the block may move, so earlier pointers are stale. Throws
+  // std::length_error when the total would pass 2^31 - 1 and std::bad_alloc
+  // when memory runs out; the ring is unchanged then.
   void AddBuffers(uint32_t count);
+  // Hands over the first count buffers (1 <= count <= GetNumBuffers()) as one
+  // block without copying them: buffer i starts at byte i x GetBufferSize().
+  // The ring keeps its count, index and LastValidBuf; its buffers are zero
+  // the next time it is used. Null when the ring holds no buffers (taken or
+  // released, and not used since).
+  TMappedArray<uint8_t> TakeBuffers(uint32_t count);
+  // Releases the buffers' memory; they are zero the next time the ring is
+  // used.
+  void ReleaseBuffers() { FBuffers.reset(); }
 
  private:
-  std::vector<TWavBuffer> FBuffers;  // always FNumBuffers long
+  uint64_t BlockBytes() const { return uint64_t{FNumBuffers} * FBufferSize; }
+  uint8_t* Buffers();  // maps FNumBuffers zeroed buffers if there are none
+
+  // FNumBuffers buffers, one after another; null after TakeBuffers or
+  // ReleaseBuffers until the ring is used again.
+  TMappedArray<uint8_t> FBuffers;
   uint32_t FNumBuffers;
   uint32_t FBufferSize;  // bytes per buffer, fixed for the ring's life
   uint32_t FBufIndex = 0;  // buffer that GetNextBuffer hands out next

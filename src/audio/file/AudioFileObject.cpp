@@ -51,12 +51,9 @@ uint64_t CheckedProduct(int64_t count, int64_t size) {
   return product;
 }
 
-// An uninitialised block of 16-bit samples: every sample is written before
-// it is read, and zeroing hundreds of megabytes would only cost load time.
-// Sample counts come from CheckedProduct, so the byte size fits.
-std::unique_ptr<int16_t[]> AllocateSamples(uint64_t samples) {
-  return std::make_unique_for_overwrite<int16_t[]>(samples);
-}
+// A block of 16-bit samples. Its pages are zeroed by the kernel when first
+// touched, which is when the samples are written: nothing is written twice.
+TSampleBlock AllocateSamples(uint64_t samples) { return MapBlock<int16_t>(samples); }
 
 // Runs convert(offset, length) over samples in slices that fit an int.
 template <typename Convert>
@@ -66,6 +63,14 @@ void ForEachSlice(uint64_t samples, Convert convert) {
     convert(done, slice);
     done += static_cast<uint64_t>(slice);
   }
+}
+
+// RIFF WAVE, with the classic header or with WAVE_FORMAT_EXTENSIBLE, which
+// sox, DAWs and libsndfile write for 24-bit and multichannel files. The
+// samples read the same either way; the format code keeps telling them apart.
+bool IsWavMajorFormat(int format) {
+  const int major = format & SF_FORMAT_TYPEMASK;
+  return major == SF_FORMAT_WAV || major == SF_FORMAT_WAVEX;
 }
 
 bool IsFloatSubtype(int format) {
@@ -102,9 +107,9 @@ void CloseSoundFile(SNDFILE* file) {
 
 // The block with only its first two channels, or its one channel twice;
 // a stereo block is returned as it is.
-std::unique_ptr<int16_t[]> ToStereo(std::unique_ptr<int16_t[]> block, uint32_t channels, int64_t frames) {
+TSampleBlock ToStereo(TSampleBlock block, uint32_t channels, int64_t frames) {
   if (channels == kStereo) return block;
-  std::unique_ptr<int16_t[]> stereo = AllocateSamples(CheckedProduct(frames, kStereo));
+  TSampleBlock stereo = AllocateSamples(CheckedProduct(frames, kStereo));
   const int16_t* in = block.get();
   int16_t* out = stereo.get();
   const uint32_t right = channels == 1 ? 0 : 1;
@@ -118,7 +123,7 @@ std::unique_ptr<int16_t[]> ToStereo(std::unique_ptr<int16_t[]> block, uint32_t c
 // Converts the block from sourceRate to deviceRate and returns the new frame
 // count, or 0 or less when the conversion failed (its exception is shown) or
 // progress cancelled it.
-int64_t ConvertToDeviceRate(std::unique_ptr<int16_t[]>& block, uint32_t channels, int64_t frames, int32_t sourceRate,
+int64_t ConvertToDeviceRate(TSampleBlock& block, uint32_t channels, int64_t frames, int32_t sourceRate,
                             uint32_t deviceRate, TLoadProgress& progress) {
   std::unique_ptr<float[]> floats = ShortToFloat(block, channels, frames);
   int32_t converted = 0;
@@ -140,16 +145,11 @@ int64_t ConvertToDeviceRate(std::unique_ptr<int16_t[]>& block, uint32_t channels
   return converted;
 }
 
-void ReleaseData(TAudioFileInt16& audio) {
-  audio.PlayPos = nullptr;
-  audio.Data.reset();
-  audio.DataBytes = 0;
-}
-
-void InstallData(TAudioFileInt16& audio, std::unique_ptr<int16_t[]> block, uint64_t bytes) {
+// Replaces the block, and with it releases the one loaded before.
+void InstallData(TAudioFileInt16& audio, TSampleBlock block, uint64_t bytes) {
+  audio.PlayPos = block.get();
   audio.Data = std::move(block);
   audio.DataBytes = bytes;
-  audio.PlayPos = audio.Data.get();
 }
 
 // Index of the last whole buffer of frames (at least 512 frames).
@@ -203,8 +203,11 @@ bool ReadMp3IntoRing(TAudioRingBufferST16& ring, mpg123_handle* handle, TLoadPro
   return true;
 }
 
-int DecodeMp3(TSimpleAudioFile& file, mpg123_handle* handle, const std::string& fileName, uint32_t deviceSampleRate,
-              const TLoadProgressSink& progress) {
+// Opens, checks and decodes the file into the ring. The file's rate and
+// channels go into info as soon as they are known; the rest of info only
+// with a decode that succeeds.
+int DecodeMp3(TAudioRingBufferST16& ring, mpg123_handle* handle, const std::string& fileName,
+              uint32_t deviceSampleRate, const TLoadProgressSink& progress, SF_INFO& info) {
   int r = mpg123_open(handle, NativeFileName(fileName).c_str());
   if (r != MPG123_OK) {
     ShowMessage("TSimpleAudioFile:  mpg123_open failed\r\n\r\n" + fileName + "\r\n" + "\r\n" + "MPEG Error " +
@@ -216,8 +219,8 @@ int DecodeMp3(TSimpleAudioFile& file, mpg123_handle* handle, const std::string& 
   int encoding = 0;
   r = mpg123_getformat(handle, &rate, &channels, &encoding);
   if (r != MPG123_OK) return r;
-  file.SoundInfo.samplerate = static_cast<int>(rate);
-  file.SoundInfo.channels = channels;
+  info.samplerate = static_cast<int>(rate);
+  info.channels = channels;
   if (encoding != MPG123_ENC_SIGNED_16) return -1;
   if (rate < 0 || static_cast<unsigned long>(rate) != deviceSampleRate) return -2;
   if (channels != static_cast<int>(kStereo)) return -3;
@@ -225,13 +228,17 @@ int DecodeMp3(TSimpleAudioFile& file, mpg123_handle* handle, const std::string& 
   mpg123_format_none(handle);
   mpg123_format(handle, rate, channels, encoding);
   TLoadProgress decoding(progress, kDecodingMp3Stage);
-  if (!ReadMp3IntoRing(file.RingBuffer, handle, decoding)) return kLoadCancelled;
-  file.FileName = fileName;
-  file.SoundInfo.format = kMp3FormatCode;
-  file.SoundInfo.seekable = 0;
-  file.FileSampleRate = file.SoundInfo.samplerate;
-  file.AudioData.NumChannels = file.SoundInfo.channels;
+  if (!ReadMp3IntoRing(ring, handle, decoding)) return kLoadCancelled;
+  info.format = kMp3FormatCode;
+  info.seekable = 0;
   return MPG123_OK;
+}
+
+void ShowCopyDiagnostic(const TAudioFileInt16& audio, uint32_t lastValidBuf) {
+  ShowMessage("CopyRingBufferToFileBuffer()\r" + std::to_string(audio.DataBytes) + "\r" +
+              std::to_string(reinterpret_cast<uintptr_t>(audio.Data.get())) + "\r" +
+              std::to_string(reinterpret_cast<uintptr_t>(audio.PlayPos.load())) + "\r" + "LastValidBuf " +
+              std::to_string(lastValidBuf));
 }
 
 }  // namespace
@@ -248,35 +255,37 @@ int32_t TSimpleAudioFile::LoadWavFile(const std::string& fileName, uint32_t devi
                                       const TLoadProgressSink& progress) {
   EmptyRing(RingBuffer);
   FileLoadTime = GetTickCount64();
-  ReleaseData(AudioData);
 
-  // The block stays local until the load has succeeded, so every failure
-  // below leaves Data and PlayPos null.
-  std::unique_ptr<int16_t[]> block;
-  int64_t frames = ReadWavFile(fileName, block, SoundInfo);
+  // The new block and its description stay local until the load has
+  // succeeded: every failure below, cancel included, leaves the file loaded
+  // before as it was, playable.
+  TSampleBlock block;
+  SF_INFO info{};
+  int64_t frames = ReadWavFile(fileName, block, info);
   if (frames <= 0) return -1;
-  // FileSampleRate changes only with a load that succeeds, like FileName.
-  const int32_t fileRate = SoundInfo.samplerate;
-  AudioData.FormatCode = SoundInfo.format;
-  const auto channels = static_cast<uint32_t>(SoundInfo.channels);
-  TLoadProgress conversion(progress, ConvertingStage(fileRate, static_cast<int32_t>(deviceSampleRate)));
+  const auto channels = static_cast<uint32_t>(info.channels);
+  TLoadProgress conversion(progress, ConvertingStage(info.samplerate, static_cast<int32_t>(deviceSampleRate)));
+  int32_t lastBuffer = 0;
   try {
-    if (static_cast<int64_t>(fileRate) != deviceSampleRate)
-      frames = ConvertToDeviceRate(block, channels, frames, fileRate, deviceSampleRate, conversion);
+    if (static_cast<int64_t>(info.samplerate) != deviceSampleRate)
+      frames = ConvertToDeviceRate(block, channels, frames, info.samplerate, deviceSampleRate, conversion);
     if (frames <= 0) return conversion.Cancelled() ? kLoadCancelled : -1;
     if (frames < kFramesPerBuffer) {
       ShowTooShort(fileName);
       return -1;
     }
-    AudioData.LastBuffer = LastWholeBuffer(frames);
+    lastBuffer = LastWholeBuffer(frames);
     block = ToStereo(std::move(block), channels, frames);
   } catch (const std::exception&) {  // an allocation failed or a size does not fit
     ShowNoMemory(fileName);
     return -1;
   }
   InstallData(AudioData, std::move(block), static_cast<uint64_t>(frames) * kStereo * sizeof(int16_t));
-  AudioData.NumChannels = SoundInfo.channels;
-  FileSampleRate = fileRate;
+  AudioData.LastBuffer = lastBuffer;
+  AudioData.NumChannels = info.channels;
+  AudioData.FormatCode = info.format;
+  SoundInfo = info;
+  FileSampleRate = info.samplerate;
   FileName = fileName;
   FileLoadTime = GetTickCount64() - FileLoadTime;
   return 0;
@@ -287,13 +296,16 @@ int32_t TSimpleAudioFile::LoadMp3File(const std::string& fileName, uint32_t devi
   FileLoadTime = GetTickCount64();
   int r = mpg123_init();
   if (r != MPG123_OK) return r;
+  // The file's description stays local until the load has succeeded, like
+  // the block: every failure leaves the file loaded before as it was.
+  SF_INFO info = SoundInfo;
   bool outOfMemory = false;
   mpg123_handle* handle = mpg123_new(nullptr, &r);
   if (handle == nullptr) {
     ShowMessage("no handle");
   } else {
     try {
-      r = DecodeMp3(*this, handle, fileName, deviceSampleRate, progress);
+      r = DecodeMp3(RingBuffer, handle, fileName, deviceSampleRate, progress, info);
     } catch (const std::exception&) {  // the ring could not grow
       outOfMemory = true;
     }
@@ -302,15 +314,27 @@ int32_t TSimpleAudioFile::LoadMp3File(const std::string& fileName, uint32_t devi
   }
   mpg123_exit();
   if (outOfMemory || r == kLoadCancelled) {
-    // The ring holds only part of the file: nothing of it may play.
+    // The ring holds only part of the file: neither a count of it nor its
+    // memory may stay.
     EmptyRing(RingBuffer);
-    ReleaseData(AudioData);
+    RingBuffer.ReleaseBuffers();
     if (outOfMemory) {
       ShowNoMemory(fileName);
       r = -1;
     }
-  } else if (!CopyRingBufferToFileBuffer() && r == MPG123_OK) {
-    r = -1;
+  } else if (r == MPG123_OK) {
+    if (CopyRingBufferToFileBuffer()) {
+      SoundInfo = info;
+      FileSampleRate = info.samplerate;
+      AudioData.NumChannels = info.channels;
+      FileName = fileName;
+    } else {
+      r = -1;
+    }
+  } else if (RingBuffer.GetLastValidBuf() == 0) {
+    // No MP3 has been decoded since the last WAV load: the ring has nothing
+    // to make a block of, and says so. The block loaded before stays.
+    ShowCopyDiagnostic(AudioData, 0);
   }
   FileLoadTime = GetTickCount64() - FileLoadTime;
   return r;
@@ -319,30 +343,15 @@ int32_t TSimpleAudioFile::LoadMp3File(const std::string& fileName, uint32_t devi
 bool TSimpleAudioFile::CopyRingBufferToFileBuffer() {
   const uint32_t n = RingBuffer.GetLastValidBuf();
   if (n == 0) {
-    ShowMessage("CopyRingBufferToFileBuffer()\r" + std::to_string(AudioData.DataBytes) + "\r" +
-                std::to_string(reinterpret_cast<uintptr_t>(AudioData.Data.get())) + "\r" +
-                std::to_string(reinterpret_cast<uintptr_t>(AudioData.PlayPos.load())) + "\r" + "LastValidBuf " +
-                std::to_string(n));
+    ShowCopyDiagnostic(AudioData, n);
     return false;
   }
-  ReleaseData(AudioData);
-  const uint64_t bytes = CheckedProduct(n, kBufferBytes);  // at most 2^31 x 2048: fits
-  std::unique_ptr<int16_t[]> block;
-  try {
-    block = AllocateSamples(bytes / sizeof(int16_t));
-  } catch (const std::bad_alloc&) {
-    // No block holds the ring's buffers now, so a later failed load must not
-    // rebuild one from them either.
-    EmptyRing(RingBuffer);
-    ShowNoMemory(FileName);
+  TSampleBlock block = ReinterpretBlock<int16_t>(RingBuffer.TakeBuffers(n));
+  if (block == nullptr) {  // the ring's buffers are the block already
+    ShowCopyDiagnostic(AudioData, n);
     return false;
   }
-  auto* out = reinterpret_cast<uint8_t*>(block.get());
-  for (uint32_t i = 0; i < n; ++i) {
-    RingBuffer.SetBufIndex(i);
-    std::memcpy(out + uint64_t{i} * kBufferBytes, RingBuffer.GetNextBuffer(), kBufferBytes);
-  }
-  InstallData(AudioData, std::move(block), bytes);
+  InstallData(AudioData, std::move(block), uint64_t{n} * kBufferBytes);
   AudioData.LastBuffer = static_cast<int32_t>(n - 1);
   RingBuffer.SetBufIndex(0);
   return true;
@@ -352,12 +361,12 @@ SNDFILE* OpenSoundFile(const std::string& name, int32_t mode, SF_INFO& info) {
   return sf_open(name.c_str(), mode, &info);
 }
 
-int64_t ReadWavFile(const std::string& fileName, std::unique_ptr<int16_t[]>& block, SF_INFO& info) {
+int64_t ReadWavFile(const std::string& fileName, TSampleBlock& block, SF_INFO& info) {
   block.reset();
   info.format = 0;
   SNDFILE* file = OpenSoundFile(NativeFileName(fileName), SFM_READ, info);
   if (file == nullptr) return -1;
-  if ((info.format & SF_FORMAT_TYPEMASK) != SF_FORMAT_WAV) {
+  if (!IsWavMajorFormat(info.format)) {
     ShowMessage(kOnlyWavMessage);
     sf_close(file);
     return -2;
@@ -377,7 +386,7 @@ int64_t ReadWavFile(const std::string& fileName, std::unique_ptr<int16_t[]>& blo
   return frames;
 }
 
-std::unique_ptr<float[]> ShortToFloat(std::unique_ptr<int16_t[]>& block, uint32_t channels, int64_t frames) {
+std::unique_ptr<float[]> ShortToFloat(TSampleBlock& block, uint32_t channels, int64_t frames) {
   const uint64_t samples = CheckedProduct(frames, channels);
   auto floats = std::make_unique_for_overwrite<float[]>(samples);
   ForEachSlice(samples, [&](uint64_t offset, int length) {

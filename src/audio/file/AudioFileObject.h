@@ -25,12 +25,16 @@ constexpr int32_t kMp3FormatCode = 0x990099;  // our own SF_INFO.format for an M
 // (Data and PlayPos null), and no message is shown.
 constexpr int32_t kLoadCancelled = -4;
 
+// A block of 16-bit samples in a mapping of its own (see AudioBlock).
+using TSampleBlock = TMappedArray<int16_t>;
+
 // The decoded block that playback reads.
 struct TAudioFileInt16 {
   int32_t Tag = 0;  // never set; sent with the end-of-data message
   // Interleaved stereo, left first, at least LastBuffer + 1 whole buffers;
-  // null when nothing is loaded. Replaced only by a load (player stopped).
-  std::unique_ptr<int16_t[]> Data;
+  // null when nothing is loaded. Replaced only by a load that succeeds
+  // (player stopped); after an MP3 load it is the ring's own buffers.
+  TSampleBlock Data;
   uint64_t DataBytes = 0;  // size of Data in bytes, 0 without a block
   // Start of the buffer that plays next, always a whole number of buffers
   // into Data. Written by the audio thread while playing, by the GUI thread
@@ -52,18 +56,21 @@ class TSimpleAudioFile {
   // progress hears the rate conversion or the MP3 decoding between chunks
   // and may cancel it (kLoadCancelled).
   int32_t LoadFile(const std::string& fileName, uint32_t deviceSampleRate, const TLoadProgressSink& progress = {});
-  // 0, or -1 on any failure (Data and PlayPos null then), kLoadCancelled.
+  // 0, or -1 on any failure, or kLoadCancelled. Whatever the result, until
+  // a load succeeds the file loaded before stays as it was: its block,
+  // PlayPos, LastBuffer, FileName, SoundInfo and FileSampleRate.
   int32_t LoadWavFile(const std::string& fileName, uint32_t deviceSampleRate,
                       const TLoadProgressSink& progress = {});
   // 0; a libmpg123 code from init, handle, open or format query; -1 for an
   // output encoding other than signed 16-bit, or when memory runs out; -2 for
   // a rate other than deviceSampleRate; -3 for a file that is not stereo;
-  // kLoadCancelled.
+  // kLoadCancelled. A failure keeps the file loaded before, as LoadWavFile.
   int32_t LoadMp3File(const std::string& fileName, uint32_t deviceSampleRate,
                       const TLoadProgressSink& progress = {});
-  // Builds Data from the ring's first LastValidBuf buffers. False when
-  // memory ran out (message shown, Data null, the ring's count 0) or there
-  // was nothing to copy (diagnostic shown, Data unchanged).
+  // Makes the ring's first LastValidBuf buffers the block Data, without a
+  // copy: the ring hands them over and maps fresh ones when next used. False
+  // when there was nothing to copy (diagnostic shown); Data is unchanged
+  // then.
   bool CopyRingBufferToFileBuffer();
 
   uint32_t FileNumChannels() const { return static_cast<uint32_t>(AudioData.NumChannels); }
@@ -90,12 +97,13 @@ SNDFILE* OpenSoundFile(const std::string& name, int32_t mode, SF_INFO& info);
 
 // Reads a whole WAV file as 16-bit frames into block (allocated here).
 // Returns the frames read; -1 when the file cannot be opened or the block
-// cannot be allocated (message shown), -2 when it is not a WAV file.
-int64_t ReadWavFile(const std::string& fileName, std::unique_ptr<int16_t[]>& block, SF_INFO& info);
+// cannot be allocated (message shown), -2 when it is not a WAV file (with
+// the classic or the WAVE_FORMAT_EXTENSIBLE header).
+int64_t ReadWavFile(const std::string& fileName, TSampleBlock& block, SF_INFO& info);
 
 // Converts channels x frames samples of block to floats, releases block and
 // returns the floats. Throws std::length_error when the size does not fit and
 // std::bad_alloc when it cannot be allocated; block is kept then.
-std::unique_ptr<float[]> ShortToFloat(std::unique_ptr<int16_t[]>& block, uint32_t channels, int64_t frames);
+std::unique_ptr<float[]> ShortToFloat(TSampleBlock& block, uint32_t channels, int64_t frames);
 
 }  // namespace dizide

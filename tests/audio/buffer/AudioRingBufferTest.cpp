@@ -86,10 +86,13 @@ TEST_F(AudioRingBufferTest, SetBufIndexSelectsThatBuffer) {
   }
 }
 
-TEST_F(AudioRingBufferTest, AddBuffersKeepsBytesPointersAndIndex) {
+// Growing may move the buffers (their block is remapped, not copied), but
+// every buffer keeps its bytes and its place in the order, and the index
+// stays where it was.
+TEST_F(AudioRingBufferTest, AddBuffersKeepsBytesOrderAndIndex) {
   constexpr uint32_t kCount = 10;
   TAudioRingBufferST16 ring(kCount, kBufferBytes);
-  std::vector<uint8_t*> before = BufferAddresses(ring, kCount);
+  const std::vector<uint8_t*> before = BufferAddresses(ring, kCount);
   for (uint32_t i = 0; i < kCount; ++i) std::fill_n(before[i], kBufferBytes, static_cast<uint8_t>(0xA0 + i));
   ring.SetLastValidBuf(3);
   ring.SetBufIndex(kCount - 2);
@@ -98,20 +101,59 @@ TEST_F(AudioRingBufferTest, AddBuffersKeepsBytesPointersAndIndex) {
 
   EXPECT_EQ(ring.GetNumBuffers(), kCount + 1000);
   EXPECT_EQ(ring.GetLastValidBuf(), 3u);
-  // The index stayed at N - 2: the next fetches are the old last two buffers,
-  // at their old addresses, and then the first new one.
-  EXPECT_EQ(ring.GetNextBuffer(), before[kCount - 2]);
-  EXPECT_EQ(ring.GetNextBuffer(), before[kCount - 1]);
+  // The index stayed at N - 2: the next fetches are the old last two
+  // buffers, and then the first new one.
+  EXPECT_EQ(ring.GetNextBuffer()[0], 0xA0 + kCount - 2);
+  EXPECT_EQ(ring.GetNextBuffer()[0], 0xA0 + kCount - 1);
   const uint8_t* firstNew = ring.GetNextBuffer();
   EXPECT_EQ(std::count(firstNew, firstNew + kBufferBytes, 0), kBufferBytes);
-  for (uint32_t i = 0; i < kCount; ++i)
-    EXPECT_EQ(std::count(before[i], before[i] + kBufferBytes, 0xA0 + i), kBufferBytes) << i;
   const std::vector<uint8_t*> after = BufferAddresses(ring, kCount + 1000);
-  EXPECT_TRUE(std::equal(before.begin(), before.end(), after.begin()));
+  for (uint32_t i = 0; i < kCount; ++i)
+    EXPECT_EQ(std::count(after[i], after[i] + kBufferBytes, 0xA0 + i), kBufferBytes) << i;
   uint64_t nonZero = 0;
   for (uint32_t i = kCount; i < kCount + 1000; ++i)
     nonZero += static_cast<uint64_t>(kBufferBytes - std::count(after[i], after[i] + kBufferBytes, 0));
   EXPECT_EQ(nonZero, 0u);
+  for (uint32_t i = 0; i < kCount + 1000; ++i) ASSERT_EQ(after[i], after[0] + uint64_t{i} * kBufferBytes) << i;
+}
+
+// The decoded buffers become the played block as they are: the block handed
+// over is the ring's own memory, buffer after buffer, and the ring goes on
+// with fresh zeroed buffers and its count, index and valid count unchanged.
+TEST_F(AudioRingBufferTest, TakeBuffersHandsTheBuffersOverWithoutACopy) {
+  constexpr uint32_t kCount = 5;
+  constexpr uint32_t kTaken = 3;
+  TRingBuffer ring(kCount, kBufferBytes);
+  const std::vector<uint8_t*> buffers = BufferAddresses(ring, kCount);
+  for (uint32_t i = 0; i < kCount; ++i) std::fill_n(buffers[i], kBufferBytes, static_cast<uint8_t>(i + 1));
+  ring.SetLastValidBuf(kTaken);
+  ring.SetBufIndex(2);
+
+  const TMappedArray<uint8_t> block = ring.TakeBuffers(kTaken);
+
+  ASSERT_EQ(block.get(), buffers[0]) << "the same memory, not a copy";
+  for (uint32_t i = 0; i < kTaken; ++i)
+    EXPECT_EQ(std::count(&block[i * kBufferBytes], &block[(i + 1) * kBufferBytes], i + 1), kBufferBytes) << i;
+  EXPECT_EQ(ring.TakeBuffers(kTaken), nullptr) << "nothing is left to hand over until the ring is used";
+  EXPECT_EQ(ring.GetNumBuffers(), kCount);
+  EXPECT_EQ(ring.GetLastValidBuf(), kTaken);
+  const uint8_t* next = ring.GetNextBuffer();
+  EXPECT_NE(next, buffers[2]);
+  const std::vector<uint8_t*> fresh = BufferAddresses(ring, kCount);
+  EXPECT_EQ(next, fresh[2]) << "the index stayed at 2";
+  for (uint32_t i = 0; i < kCount; ++i) EXPECT_EQ(std::count(fresh[i], fresh[i] + kBufferBytes, 0), kBufferBytes) << i;
+  EXPECT_EQ(block[0], 1) << "the block handed over is not the ring's any more";
+}
+
+TEST_F(AudioRingBufferTest, ReleasedBuffersComeBackZeroedAndGrowWithTheCount) {
+  TRingBuffer ring(2, 16);
+  std::fill_n(ring.GetNextBuffer(), 16, 0xFF);
+  ring.ReleaseBuffers();
+  ring.AddBuffers(3);
+  EXPECT_EQ(ring.GetNumBuffers(), 5u);
+  const std::vector<uint8_t*> buffers = BufferAddresses(ring, 5);
+  for (uint8_t* buffer : buffers) EXPECT_EQ(std::count(buffer, buffer + 16, 0), 16);
+  EXPECT_EQ(buffers[4], buffers[0] + 4 * 16);
 }
 
 TEST_F(AudioRingBufferTest, AddBuffersRefusesACountAboveTheLimitAndKeepsTheRing) {

@@ -155,6 +155,45 @@ class AudioFileObjectTest : public ::testing::Test {
     EXPECT_EQ(File.AudioData.PlayPos.load(), nullptr);
     EXPECT_EQ(File.AudioData.DataBytes, 0u);
   }
+  // What a load that fails must leave as it was: the file loaded before,
+  // its block at the same address with the same bytes, where it would play
+  // next, and its description.
+  struct TLoaded {
+    const int16_t* Data;
+    std::vector<int16_t> Samples;
+    const int16_t* PlayPos;
+    int32_t LastBuffer;
+    int32_t NumChannels;
+    int32_t FormatCode;
+    std::string FileName;
+    SF_INFO SoundInfo;
+    int32_t FileSampleRate;
+  };
+  TLoaded Loaded() const {
+    const TAudioFileInt16& a = File.AudioData;
+    return {a.Data.get(), Data(), a.PlayPos.load(), a.LastBuffer, a.NumChannels, a.FormatCode,
+            File.FileName, File.SoundInfo, File.FileSampleRate};
+  }
+  void ExpectStillLoaded(const TLoaded& before) const {
+    const TLoaded now = Loaded();
+    EXPECT_EQ(now.Data, before.Data);
+    EXPECT_EQ(now.Samples, before.Samples);
+    EXPECT_EQ(now.PlayPos, before.PlayPos);
+    EXPECT_EQ(now.LastBuffer, before.LastBuffer);
+    EXPECT_EQ(now.NumChannels, before.NumChannels);
+    EXPECT_EQ(now.FormatCode, before.FormatCode);
+    EXPECT_EQ(now.FileName, before.FileName);
+    EXPECT_EQ(std::memcmp(&now.SoundInfo, &before.SoundInfo, sizeof(SF_INFO)), 0);
+    EXPECT_EQ(now.FileSampleRate, before.FileSampleRate);
+  }
+  // A good WAV loaded, and its position moved to buffer 2, as the player
+  // leaves it when stopped there.
+  TLoaded LoadGoodWavAndMoveToBufferTwo() {
+    EXPECT_EQ(File.LoadFile(GoodWav(), kDeviceRate), 0);
+    File.AudioData.PlayPos = File.AudioData.Data.get() + 2 * kBufferSamples;
+    return Loaded();
+  }
+
   void ExpectLoadedFromStart() const {
     ASSERT_NE(File.AudioData.Data, nullptr);
     EXPECT_EQ(File.AudioData.PlayPos.load(), File.AudioData.Data.get());
@@ -238,7 +277,13 @@ INSTANTIATE_TEST_SUITE_P(Cases, WavLayout,
                                            TWavCase{"double", SF_FORMAT_WAV | SF_FORMAT_DOUBLE, 2, 1536, 2},
                                            TWavCase{"pcm_u8", SF_FORMAT_WAV | SF_FORMAT_PCM_U8, 2, 1100, 1},
                                            TWavCase{"pcm24", SF_FORMAT_WAV | SF_FORMAT_PCM_24, 2, 600, 0},
-                                           TWavCase{"six_channels", SF_FORMAT_WAV | SF_FORMAT_PCM_16, 6, 1000, 0}),
+                                           TWavCase{"six_channels", SF_FORMAT_WAV | SF_FORMAT_PCM_16, 6, 1000, 0},
+                                           // WAVE_FORMAT_EXTENSIBLE: read as any WAV, reported as itself
+                                           TWavCase{"extensible_pcm24", SF_FORMAT_WAVEX | SF_FORMAT_PCM_24, 2, 600, 0},
+                                           TWavCase{"extensible_six_channels", SF_FORMAT_WAVEX | SF_FORMAT_PCM_16, 6,
+                                                    1100, 1},
+                                           TWavCase{"extensible_float_mono", SF_FORMAT_WAVEX | SF_FORMAT_FLOAT, 1,
+                                                    1024, 1}),
                          [](const auto& info) { return std::string(info.param.Name); });
 
 TEST_F(AudioFileObjectTest, MonoIsTheSameOnBothSides) {
@@ -262,8 +307,8 @@ struct TRefusedMajor {
 
 class WavRefusedMajor : public AudioFileObjectTest, public ::testing::WithParamInterface<TRefusedMajor> {};
 
-TEST_P(WavRefusedMajor, ShowsTheMessageClosesTheFileAndClearsTheBlock) {
-  ASSERT_EQ(File.LoadFile(GoodWav(), kDeviceRate), 0);
+TEST_P(WavRefusedMajor, ShowsTheMessageClosesTheFileAndKeepsTheFileLoadedBefore) {
+  const TLoaded before = LoadGoodWavAndMoveToBufferTwo();
   const std::string path = Wav("other.wav", {.Frames = 2048, .Format = GetParam().Format});
   const size_t openFiles = OpenFileCount();
 
@@ -271,32 +316,26 @@ TEST_P(WavRefusedMajor, ShowsTheMessageClosesTheFileAndClearsTheBlock) {
 
   EXPECT_EQ(Messages, std::vector<std::string>{"This program currently only supports WAV file format. Exit here."});
   EXPECT_EQ(OpenFileCount(), openFiles);
-  ExpectNoData();
-  EXPECT_EQ(File.SoundInfo.format, GetParam().Format);
-  EXPECT_EQ(File.FileName, Dir.File("good.wav"));
+  ExpectStillLoaded(before);
 }
 
 INSTANTIATE_TEST_SUITE_P(Cases, WavRefusedMajor,
-                         ::testing::Values(TRefusedMajor{"wave_format_extensible", SF_FORMAT_WAVEX | SF_FORMAT_PCM_16},
-                                           TRefusedMajor{"w64", SF_FORMAT_W64 | SF_FORMAT_PCM_16},
+                         ::testing::Values(TRefusedMajor{"w64", SF_FORMAT_W64 | SF_FORMAT_PCM_16},
                                            TRefusedMajor{"rf64", SF_FORMAT_RF64 | SF_FORMAT_PCM_16},
                                            TRefusedMajor{"aiff", SF_FORMAT_AIFF | SF_FORMAT_PCM_16}),
                          [](const auto& info) { return std::string(info.param.Name); });
 
-TEST_F(AudioFileObjectTest, UnreadableWavFailsSilentlyAndLeavesNothingToPlay) {
+TEST_F(AudioFileObjectTest, UnreadableWavFailsSilentlyAndKeepsTheFileLoadedBefore) {
   const std::string text = Dir.File("text.wav");
   std::ofstream(text) << "not a sound file\n";
   const std::string empty = Wav("empty.wav", {.Frames = 0});
   for (const std::string& path : {Dir.File("missing.wav"), text, empty}) {
-    ASSERT_EQ(File.LoadFile(GoodWav(), kDeviceRate), 0);
+    const TLoaded before = LoadGoodWavAndMoveToBufferTwo();
     const size_t openFiles = OpenFileCount();
     EXPECT_EQ(File.LoadFile(path, kDeviceRate), -1) << path;
     EXPECT_TRUE(Messages.empty()) << path;
     EXPECT_EQ(OpenFileCount(), openFiles) << path;
-    ExpectNoData();
-    EXPECT_EQ(File.FileName, Dir.File("good.wav"));
-    EXPECT_EQ(File.FileSampleRate, 44100);
-    EXPECT_EQ(File.FileNumChannels(), 2u);
+    ExpectStillLoaded(before);
   }
 }
 
@@ -305,13 +344,14 @@ struct TConvertedCase {
   int SampleRate;  // of the file, Hz
   int Channels;
   int64_t Frames;
+  int Format = SF_FORMAT_WAV | SF_FORMAT_PCM_16;
 };
 
 class WavConverted : public AudioFileObjectTest, public ::testing::WithParamInterface<TConvertedCase> {};
 
 TEST_P(WavConverted, HoldsTheConvertersOutputAndKeepsTheFileRate) {
   const TConvertedCase& c = GetParam();
-  const TWavSpec spec{.SampleRate = c.SampleRate, .Channels = c.Channels, .Frames = c.Frames,
+  const TWavSpec spec{.SampleRate = c.SampleRate, .Channels = c.Channels, .Frames = c.Frames, .Format = c.Format,
                       .Generator = [rate = c.SampleRate](int64_t f, int ch) { return test::SineSample(f, ch, rate); }};
   const std::string path = Wav("other_rate.wav", spec);
   const std::vector<int16_t> reference = ConvertedReference(ReadAsShorts(path), c.Channels, c.SampleRate, kDeviceRate);
@@ -326,10 +366,13 @@ TEST_P(WavConverted, HoldsTheConvertersOutputAndKeepsTheFileRate) {
   EXPECT_EQ(File.FileSampleRate, c.SampleRate);
   EXPECT_EQ(File.SoundInfo.samplerate, c.SampleRate);
   EXPECT_EQ(File.FileNumChannels(), static_cast<uint32_t>(c.Channels));
+  EXPECT_EQ(File.SoundInfo.format, c.Format);
 }
 
 INSTANTIATE_TEST_SUITE_P(Cases, WavConverted,
                          ::testing::Values(TConvertedCase{"stereo_48000", 48000, 2, 48000},
+                                           TConvertedCase{"extensible_six_channels_48000", 48000, 6, 9600,
+                                                          SF_FORMAT_WAVEX | SF_FORMAT_PCM_16},
                                            TConvertedCase{"mono_22050", 22050, 1, 11025},
                                            TConvertedCase{"six_channels_96000", 96000, 6, 9600}),
                          [](const auto& info) { return std::string(info.param.Name); });
@@ -345,14 +388,13 @@ struct TFailedConversion {
 class WavConversionFails : public AudioFileObjectTest, public ::testing::WithParamInterface<TFailedConversion> {};
 
 // A conversion that gives no frames must not size a block from a count it
-// never delivered: the load fails and nothing is left to play.
-TEST_P(WavConversionFails, LeavesNothingToPlay) {
+// never delivered: the load fails and the file loaded before stays.
+TEST_P(WavConversionFails, KeepsTheFileLoadedBefore) {
   const TFailedConversion& c = GetParam();
-  ASSERT_EQ(File.LoadFile(GoodWav(), kDeviceRate), 0);
+  const TLoaded before = LoadGoodWavAndMoveToBufferTwo();
   EXPECT_EQ(File.LoadFile(Wav("rate.wav", {.SampleRate = c.FileRate, .Frames = c.Frames}), c.DeviceRate), -1);
   EXPECT_EQ(Messages, c.Messages);
-  ExpectNoData();
-  EXPECT_EQ(File.FileName, Dir.File("good.wav"));
+  ExpectStillLoaded(before);
 }
 
 INSTANTIATE_TEST_SUITE_P(
@@ -378,7 +420,7 @@ class WavLength : public AudioFileObjectTest, public ::testing::WithParamInterfa
 
 TEST_P(WavLength, BelowOneBufferIsRefusedAsTooShort) {
   const TShortCase& c = GetParam();
-  ASSERT_EQ(File.LoadFile(GoodWav(), kDeviceRate), 0);
+  const TLoaded before = LoadGoodWavAndMoveToBufferTwo();
   const std::string path = Wav("short.wav", {.SampleRate = c.FileRate, .Frames = c.Frames});
   EXPECT_EQ(File.LoadFile(path, kDeviceRate), c.Result);
   if (c.Result == 0) {
@@ -389,7 +431,7 @@ TEST_P(WavLength, BelowOneBufferIsRefusedAsTooShort) {
     EXPECT_EQ(Messages, std::vector<std::string>{"This file is too short to play: it is shorter than one buffer of "
                                                  "512 frames.\r\n\r\n" +
                                                  path});
-    ExpectNoData();
+    ExpectStillLoaded(before);
   }
 }
 
@@ -469,6 +511,35 @@ TEST_F(AudioFileObjectTest, FinalReadNeverReplaysAnEarlierLoad) {
   EXPECT_EQ(Data(), reference.Block());
 }
 
+// The decoded buffers become the block as they are: Data is the memory the
+// ring decoded into, the ring keeps no second block, and a second load
+// decodes into fresh buffers while the first block stays whole until it
+// has succeeded.
+TEST_F(AudioFileObjectTest, Mp3BlockIsTheRingsOwnBuffers) {
+  const std::string first = Mp3("first.mp3", {});
+  File.RingBuffer.SetBufIndex(0);
+  const uint8_t* ringBuffers = File.RingBuffer.GetNextBuffer();
+  ASSERT_EQ(File.LoadFile(first, kDeviceRate), 0);
+  EXPECT_EQ(reinterpret_cast<const uint8_t*>(File.AudioData.Data.get()), ringBuffers);
+  EXPECT_EQ(File.RingBuffer.TakeBuffers(1), nullptr) << "the ring holds no buffers beside the block";
+
+  const TLoaded before = Loaded();
+  const std::string second = Mp3("second.mp3", {.Seconds = 8.0});
+  int checksMidway = 0;  // reports between 0 and 100 % that found the first block whole
+  ASSERT_EQ(File.LoadFile(second, kDeviceRate,
+                          [&](const std::string&, int percent) {
+                            if (percent > 0 && percent < 100 && Data() == before.Samples &&
+                                File.AudioData.Data.get() == before.Data)
+                              ++checksMidway;
+                            return true;
+                          }),
+            0);
+  EXPECT_GT(checksMidway, 0);
+  EXPECT_EQ(Data(), DecodeMp3(second).Block());
+  EXPECT_NE(File.AudioData.Data.get(), before.Data);
+  EXPECT_EQ(File.FileName, second);
+}
+
 struct TRejectedMp3 {
   const char* Name;
   int SampleRate;  // of the file, Hz
@@ -485,8 +556,8 @@ TEST_P(Mp3Rejected, ReturnsItsCodeAndShowsOnlyTheCopyDiagnostic) {
   EXPECT_EQ(File.LoadFile(path, c.DeviceRate), c.Result);
   EXPECT_EQ(Messages, std::vector<std::string>{kNoDataDiagnostic});
   ExpectNoData();
-  EXPECT_EQ(File.SoundInfo.samplerate, c.SampleRate);  // the rejected file's values
-  EXPECT_EQ(File.SoundInfo.channels, c.Channels);
+  const SF_INFO zero{};
+  EXPECT_EQ(std::memcmp(&File.SoundInfo, &zero, sizeof zero), 0) << "the rejected file is not described";
   EXPECT_TRUE(File.FileName.empty());
   EXPECT_EQ(File.FileSampleRate, 0);
 }
@@ -496,19 +567,33 @@ INSTANTIATE_TEST_SUITE_P(Cases, Mp3Rejected,
                                            TRejectedMp3{"mono", 44100, 1, 44100, -3}),
                          [](const auto& info) { return std::string(info.param.Name); });
 
-TEST_F(AudioFileObjectTest, RejectedMp3AfterAnMp3RebuildsTheEarlierBlock) {
+// After an MP3 the ring's count still describes the block, so the diagnostic
+// of an empty ring does not show; the block stays as it is, not rebuilt.
+TEST_F(AudioFileObjectTest, RejectedMp3AfterAnMp3KeepsTheEarlierBlock) {
   const std::string first = Mp3("first.mp3", {});
   ASSERT_EQ(File.LoadFile(first, kDeviceRate), 0);
-  const std::vector<int16_t> before = Data();
-  const int32_t lastBuffer = File.AudioData.LastBuffer;
+  File.AudioData.PlayPos = File.AudioData.Data.get() + 3 * kBufferSamples;
+  const TLoaded before = Loaded();
 
   EXPECT_EQ(File.LoadFile(Mp3("mono.mp3", {.Channels = 1}), kDeviceRate), -3);
 
   EXPECT_TRUE(Messages.empty());
-  ExpectLoadedFromStart();
-  EXPECT_EQ(Data(), before);
-  EXPECT_EQ(File.AudioData.LastBuffer, lastBuffer);
+  ExpectStillLoaded(before);
   EXPECT_EQ(File.FileName, first);
+}
+
+// The same after a WAV, whose load leaves the ring empty: the diagnostic
+// shows the block that stays.
+TEST_F(AudioFileObjectTest, RejectedMp3AfterAWavShowsTheDiagnosticAndKeepsTheWav) {
+  const TLoaded before = LoadGoodWavAndMoveToBufferTwo();
+
+  EXPECT_EQ(File.LoadFile(Mp3("mono.mp3", {.Channels = 1}), kDeviceRate), -3);
+
+  EXPECT_EQ(Messages, std::vector<std::string>{
+                          "CopyRingBufferToFileBuffer()\r" + std::to_string(File.AudioData.DataBytes) + "\r" +
+                          std::to_string(reinterpret_cast<uintptr_t>(before.Data)) + "\r" +
+                          std::to_string(reinterpret_cast<uintptr_t>(before.PlayPos)) + "\rLastValidBuf 0"});
+  ExpectStillLoaded(before);
 }
 
 TEST_F(AudioFileObjectTest, Mp3ThatCannotBeOpenedShowsItsNameAndCode) {
@@ -587,6 +672,7 @@ struct TMemoryCase {
   int SampleRate;  // of the file, Hz
   double Seconds;  // stereo
   uint64_t HeadroomBytes;
+  bool Mp3Before = false;  // the file loaded before is an MP3 (a WAV otherwise)
 };
 
 class LoadOutOfMemory : public AudioFileObjectTest, public ::testing::WithParamInterface<TMemoryCase> {
@@ -594,6 +680,10 @@ class LoadOutOfMemory : public AudioFileObjectTest, public ::testing::WithParamI
   // Loads path with the address space capped and reports what differs from
   // a clean failure; empty when the load failed as it should.
   std::string FailedLoadFaults(const std::string& path) {
+    const TAudioFileInt16& audio = File.AudioData;
+    const int16_t* data = audio.Data.get();
+    const uint64_t dataBytes = audio.DataBytes;
+    const std::string fileName = File.FileName;
     int32_t result = 0;
     Messages.reserve(4);
     if (!WithAddressSpaceHeadroom(GetParam().HeadroomBytes, [&] { result = File.LoadFile(path, kDeviceRate); }))
@@ -602,8 +692,9 @@ class LoadOutOfMemory : public AudioFileObjectTest, public ::testing::WithParamI
     if (result != -1) faults += "result " + std::to_string(result) + "; ";
     if (Messages != std::vector<std::string>{"Not enough memory to load this file:\r\n\r\n" + path})
       faults += std::to_string(Messages.size()) + " messages, first: " + (Messages.empty() ? "" : Messages[0]) + "; ";
-    if (File.AudioData.Data != nullptr || File.AudioData.PlayPos.load() != nullptr || File.AudioData.DataBytes != 0)
-      faults += "a block is left; ";
+    if (audio.Data.get() != data || audio.PlayPos.load() != data || audio.DataBytes != dataBytes ||
+        File.FileName != fileName)
+      faults += "the file loaded before is gone; ";
     if (File.RingBuffer.GetLastValidBuf() != 0) faults += "the ring still counts buffers; ";
     return faults;
   }
@@ -611,14 +702,14 @@ class LoadOutOfMemory : public AudioFileObjectTest, public ::testing::WithParamI
 
 // Each case runs in a freshly started copy of this test program: memory that
 // earlier tests freed would otherwise serve the allocation that must fail.
-TEST_P(LoadOutOfMemory, FailsWithAClearMessageAndNothingToPlay) {
+TEST_P(LoadOutOfMemory, FailsWithAClearMessageAndKeepsTheFileLoadedBefore) {
   if (kSanitized) GTEST_SKIP() << "the sanitizers' allocators abort instead of failing an allocation";
   GTEST_FLAG_SET(death_test_style, "threadsafe");
   const TMemoryCase& c = GetParam();
   const std::string path =
       c.IsWav ? Wav("big.wav", {.SampleRate = c.SampleRate, .Frames = static_cast<int64_t>(c.Seconds * c.SampleRate)})
               : Mp3("big.mp3", {.SampleRate = c.SampleRate, .Seconds = c.Seconds});
-  ASSERT_EQ(File.LoadFile(GoodWav(), kDeviceRate), 0);
+  ASSERT_EQ(File.LoadFile(c.Mp3Before ? Mp3("before.mp3", {.Seconds = c.Seconds}) : GoodWav(), kDeviceRate), 0);
   EXPECT_EXIT(
       {
         const std::string faults = FailedLoadFaults(path);
@@ -637,9 +728,27 @@ INSTANTIATE_TEST_SUITE_P(Cases, LoadOutOfMemory,
                              TMemoryCase{"wav_conversion", true, 48000, 20.0, 6 << 20},
                              // the ring of 1000 buffers must grow by 2 MB
                              TMemoryCase{"mp3_ring_growth", false, 44100, 15.0, 1 << 20},
-                             // 860 buffers fit the ring; their 1.8 MB flat copy does not
-                             TMemoryCase{"mp3_flat_copy", false, 44100, 10.0, 1 << 20}),
+                             // the MP3 before took the ring's buffers for its block; 1000 fresh
+                             // ones (2 MB) do not fit
+                             TMemoryCase{"mp3_fresh_ring_after_an_mp3", false, 44100, 10.0, 1 << 20, true}),
                          [](const auto& info) { return std::string(info.param.Name); });
+
+// 860 decoded buffers fit the ring of 1000, and they become the block: the
+// load needs no room for a second block of 1.8 MB.
+TEST_F(AudioFileObjectTest, Mp3LoadNeedsNoRoomForASecondBlock) {
+  if (kSanitized) GTEST_SKIP() << "the sanitizers' allocators abort instead of failing an allocation";
+  GTEST_FLAG_SET(death_test_style, "threadsafe");
+  const std::string path = Mp3("ten_seconds.mp3", {.Seconds = 10.0});
+  EXPECT_EXIT(
+      {
+        int32_t result = -100;
+        const bool capped = WithAddressSpaceHeadroom(1 << 20, [&] { result = File.LoadFile(path, kDeviceRate); });
+        std::fprintf(stderr, "capped %d, result %d\n", capped, result);
+        std::filesystem::remove_all(Dir.Path());
+        std::_Exit(capped && result == 0 && File.AudioData.DataBytes > (1u << 20) ? 0 : 1);
+      },
+      ::testing::ExitedWithCode(0), "");
+}
 
 }  // namespace
 }  // namespace dizide

@@ -1,7 +1,7 @@
 // SPDX-License-Identifier: MIT
 // The progress that the file object's loads report, and a load cancelled
-// through it: nothing of the cancelled file stays playable, no message is
-// shown, and the next load works.
+// through it: nothing of the cancelled file stays, the file loaded before
+// stays playable, no message is shown, and the next load works.
 #include <gtest/gtest.h>
 #include <mpg123.h>
 
@@ -86,9 +86,14 @@ TEST_P(LoadProgressStage, RunsFromZeroTo100WithoutFallingAndLoadsWhatALoadWithou
   EXPECT_TRUE(Messages.empty());
 }
 
-TEST_P(LoadProgressStage, CancelAtHalfLeavesNothingToPlayShowsNothingAndTheNextLoadWorks) {
+TEST_P(LoadProgressStage, CancelAtHalfKeepsTheFileLoadedBeforeShowsNothingAndTheNextLoadWorks) {
   TSimpleAudioFile file;
-  ASSERT_EQ(file.LoadFile(Mp3, kDeviceRate), 0) << "an earlier load, whose block must not come back";
+  ASSERT_EQ(file.LoadFile(Mp3, kDeviceRate), 0) << "an earlier load, which must stay playable";
+  file.AudioData.PlayPos = file.AudioData.Data.get() + 2 * kBufferBytes / sizeof(int16_t);
+  const int16_t* data = file.AudioData.Data.get();
+  const std::vector<uint8_t> bytes = Bytes(file.AudioData);
+  const int32_t lastBuffer = file.AudioData.LastBuffer;
+  const SF_INFO info = file.SoundInfo;
   TRecorder recorder;
   recorder.CancelAt = kCancelPercent;
 
@@ -96,9 +101,14 @@ TEST_P(LoadProgressStage, CancelAtHalfLeavesNothingToPlayShowsNothingAndTheNextL
 
   EXPECT_GE(recorder.Percents.back(), kCancelPercent);
   EXPECT_LT(recorder.Percents.back(), 100);
-  EXPECT_EQ(file.AudioData.Data, nullptr);
-  EXPECT_EQ(file.AudioData.PlayPos.load(), nullptr);
+  EXPECT_EQ(file.AudioData.Data.get(), data);
+  EXPECT_EQ(Bytes(file.AudioData), bytes);
+  EXPECT_EQ(file.AudioData.PlayPos.load(), data + 2 * kBufferBytes / sizeof(int16_t));
+  EXPECT_EQ(file.AudioData.LastBuffer, lastBuffer);
+  EXPECT_EQ(std::memcmp(&file.SoundInfo, &info, sizeof info), 0);
+  EXPECT_EQ(file.FileSampleRate, 44100);
   EXPECT_EQ(file.RingBuffer.GetLastValidBuf(), 0u) << "no count of a partial decode is left";
+  EXPECT_EQ(file.RingBuffer.TakeBuffers(1), nullptr) << "nor its buffers";
   EXPECT_EQ(file.FileName, Mp3);
   EXPECT_TRUE(Messages.empty());
 
@@ -113,9 +123,11 @@ INSTANTIATE_TEST_SUITE_P(Loads, LoadProgressStage,
                                          TStageCase{"mp3_decoded", true, "Decoding MP3"}),
                          [](const auto& info) { return std::string(info.param.Name); });
 
-TEST_F(LoadProgressTest, ARejectedMp3AfterACancelledOneRebuildsNothing) {
+TEST_F(LoadProgressTest, ARejectedMp3AfterACancelledOneKeepsTheBlockLoadedBefore) {
   TSimpleAudioFile file;
   ASSERT_EQ(file.LoadFile(Mp3, kDeviceRate), 0);
+  const int16_t* data = file.AudioData.Data.get();
+  const std::vector<uint8_t> bytes = Bytes(file.AudioData);
   TRecorder recorder;
   recorder.CancelAt = kCancelPercent;
   ASSERT_EQ(file.LoadFile(Mp3, kDeviceRate, recorder.Sink()), kLoadCancelled);
@@ -124,7 +136,8 @@ TEST_F(LoadProgressTest, ARejectedMp3AfterACancelledOneRebuildsNothing) {
 
   EXPECT_EQ(file.LoadFile(at48k, kDeviceRate), -2);
 
-  EXPECT_EQ(file.AudioData.Data, nullptr) << "the half-decoded ring never becomes a block";
+  EXPECT_EQ(file.AudioData.Data.get(), data) << "the half-decoded ring never becomes a block";
+  EXPECT_EQ(Bytes(file.AudioData), bytes);
   ASSERT_EQ(Messages.size(), 1u);
   EXPECT_EQ(Messages[0].rfind("CopyRingBufferToFileBuffer()\r", 0), 0u);
 }

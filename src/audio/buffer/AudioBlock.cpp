@@ -1,0 +1,79 @@
+// SPDX-License-Identifier: MIT
+#include "audio/buffer/AudioBlock.h"
+
+#include <sanitizer/asan_interface.h>
+#include <sys/mman.h>
+#include <unistd.h>
+
+#include <algorithm>
+#include <cstring>
+#include <new>
+
+namespace dizide {
+namespace {
+
+uint64_t WholePages(uint64_t bytes) {
+  static const auto kPageBytes = static_cast<uint64_t>(sysconf(_SC_PAGESIZE));
+  if (bytes > UINT64_MAX - kPageBytes) throw std::bad_alloc();
+  return (bytes + kPageBytes - 1) / kPageBytes * kPageBytes;
+}
+
+// Only the first bytes of the mapping belong to the block: in the address
+// sanitizer's build a read beyond them is an overrun, as it would be beyond
+// an allocation of that size. (No-ops in other builds.)
+void MarkBlockEnd(void* start, uint64_t bytes, uint64_t mappedBytes) {
+  ASAN_UNPOISON_MEMORY_REGION(start, bytes);
+  ASAN_POISON_MEMORY_REGION(static_cast<char*>(start) + bytes, mappedBytes - bytes);
+}
+
+// The sanitizer's marks must not outlive the mapping: the addresses may be
+// mapped again for something else.
+void ClearMarks(void* start, uint64_t mappedBytes) { ASAN_UNPOISON_MEMORY_REGION(start, mappedBytes); }
+
+}  // namespace
+
+void TUnmapBlock::operator()(void* start) const {
+  ClearMarks(start, FMappedBytes);
+  munmap(start, FMappedBytes);
+}
+
+namespace detail {
+
+uint64_t BytesOf(uint64_t count, uint64_t size) {
+  uint64_t bytes = 0;
+  if (__builtin_mul_overflow(count, size, &bytes)) throw std::bad_alloc();
+  return bytes;
+}
+
+void* MapBytes(uint64_t bytes, uint64_t& mappedBytes) {
+  const uint64_t mapped = WholePages(bytes);
+  void* start = mmap(nullptr, mapped, PROT_READ | PROT_WRITE, MAP_PRIVATE | MAP_ANONYMOUS, -1, 0);
+  if (start == MAP_FAILED) throw std::bad_alloc();
+  MarkBlockEnd(start, bytes, mapped);
+  mappedBytes = mapped;
+  return start;
+}
+
+void* RemapBytes(void* start, uint64_t oldBytes, uint64_t bytes, uint64_t& mappedBytes) {
+  const uint64_t mapped = WholePages(bytes);
+  ClearMarks(start, mappedBytes);
+  if (bytes > oldBytes) {
+    // The rest of the last page may hold what the block held before it
+    // shrank; the bytes added must read as zero. Pages beyond it are new.
+    std::memset(static_cast<char*>(start) + oldBytes, 0, std::min(bytes, mappedBytes) - oldBytes);
+  }
+  void* moved = start;
+  if (mapped != mappedBytes) {
+    moved = mremap(start, mappedBytes, mapped, MREMAP_MAYMOVE);
+    if (moved == MAP_FAILED) {
+      MarkBlockEnd(start, oldBytes, mappedBytes);
+      throw std::bad_alloc();
+    }
+  }
+  MarkBlockEnd(moved, bytes, mapped);
+  mappedBytes = mapped;
+  return moved;
+}
+
+}  // namespace detail
+}  // namespace dizide

@@ -1,0 +1,214 @@
+// SPDX-License-Identifier: MIT
+// What the player plays on the ALSA capture device after a load, byte for
+// byte: a WAV with the WAVE_FORMAT_EXTENSIBLE header plays as any WAV, and a
+// load that fails or is cancelled leaves the file loaded before playing from
+// where it stood.
+#include <gtest/gtest.h>
+
+#include <atomic>
+#include <cstring>
+#include <functional>
+#include <memory>
+#include <thread>
+
+#include "audio/io/PlayerTestSupport.h"
+#include "support/TempDir.h"
+#include "support/fixtures/AudioFixtures.h"
+#include "support/rig/AudioRig.h"
+
+namespace dizide::test {
+namespace {
+
+using namespace std::chrono_literals;
+
+constexpr int64_t kFileFrames = 40 * 512 + 100;  // 40 whole buffers and a partial one
+constexpr uint32_t kFileBuffers = 40;            // the partial buffer is not played
+constexpr std::size_t kFlushBytes = 256 * 1024;  // more than the device holds back
+constexpr auto kTimeout = 30s;
+const char* const kOnlyWav = "This program currently only supports WAV file format. Exit here.";
+
+TAlsaCaptureDevice::TOptions PacedCapture() {
+  TAlsaCaptureDevice::TOptions options;
+  options.ReadPause = 2ms;
+  return options;
+}
+
+// A file of PlayerSample frames; its first two channels are the same
+// whatever the channel count.
+TWavSpec PlayerSpec(int channels = 2, int format = SF_FORMAT_WAV | SF_FORMAT_PCM_16) {
+  return TWavSpec{.Channels = channels, .Frames = kFileFrames, .Format = format, .Generator = PlayerSample};
+}
+
+// The whole buffers that such a file must play: channels 0 and 1.
+std::vector<int16_t> PlayerBlock() {
+  std::vector<int16_t> block;
+  for (int64_t f = 0; f < int64_t{kFileBuffers} * 512; ++f) {
+    block.push_back(PlayerSample(f, 0));
+    block.push_back(PlayerSample(f, 1));
+  }
+  return block;
+}
+
+class LoadedFilePlaybackTest : public testing::Test {
+ protected:
+  void SetUp() override {
+    Player = std::make_unique<TDizidePortAudioIO>(nullptr, PlayerCallback);
+    ASSERT_TRUE(Player->PA_IsRunning());
+    ASSERT_EQ(Player->PA_SampleRate(), 44100u);
+  }
+
+  void TearDown() override {
+    Alsa.SetBeforeRead({});
+    Player.reset();
+  }
+
+  // Plays from the player's position to the end of the data, stopping there
+  // as the window would, and checks that the capture holds buffers first to
+  // the last one of the file, once and in order.
+  testing::AssertionResult PlaysFromBufferToTheEnd(uint32_t first) {
+    const std::size_t from = Alsa.Samples().size();
+    std::atomic<bool> stopped{false};
+    Alsa.SetBeforeRead([&] {
+      if (Player->Player_Finished() && !stopped.load()) {
+        Player->Player_Stop();
+        while (CallbackBusy.load()) std::this_thread::yield();
+        stopped.store(true);
+      }
+    });
+    Player->Player_Start();
+    const bool ended = TMainWindowStandIn::ProcessEventsUntil([&] { return stopped.load(); }, kTimeout);
+    Alsa.SetBeforeRead({});
+    if (!ended) return testing::AssertionFailure() << "the end of the data was never reached";
+    if (!Alsa.WaitForBytes(Alsa.BytesRead() + kFlushBytes, kTimeout))
+      return testing::AssertionFailure() << "the capture stopped";
+    TMainWindowStandIn::ProcessPending();
+    const std::vector<int16_t> capture = Alsa.Samples();
+    const std::vector<int16_t> expected = PlayerBlock();
+    std::size_t sample = from;
+    const std::size_t matched = MatchBuffers(capture, sample, expected.data(), kFileBuffers, first, kFileBuffers - first);
+    if (matched != kFileBuffers - first)
+      return testing::AssertionFailure() << "buffers " << first << " to " << kFileBuffers - 1 << ": only " << matched
+                                         << " played as in the file";
+    return testing::AssertionSuccess();
+  }
+
+  TAlsaCaptureDevice Alsa{PacedCapture()};  // before the player: the stream goes first
+  TTempDir Dir;
+  TMainWindowStandIn Window;
+  std::unique_ptr<TDizidePortAudioIO> Player;
+};
+
+struct TExtensibleCase {
+  const char* Name;
+  std::function<void(const std::string& path)> Make;
+};
+
+class ExtensibleWavPlayback : public LoadedFilePlaybackTest, public testing::WithParamInterface<TExtensibleCase> {};
+
+TEST_P(ExtensibleWavPlayback, LoadsAsAWavAndPlaysItsFirstTwoChannelsExactly) {
+  const std::string path = Dir.File("extensible.wav");
+  GetParam().Make(path);
+
+  ASSERT_EQ(Player->Player_LoadFile(path), 0);
+
+  EXPECT_TRUE(Window.MessageBoxes.empty()) << Window.MessageBoxes.front();
+  SF_INFO info{};
+  Player->Player_GetSfInfo(info);
+  EXPECT_EQ(info.format & SF_FORMAT_TYPEMASK, SF_FORMAT_WAVEX) << "reported as what it is";
+  EXPECT_EQ(Player->Player_LastBuffer(), kFileBuffers - 1);
+  EXPECT_TRUE(PlaysFromBufferToTheEnd(0));
+}
+
+INSTANTIATE_TEST_SUITE_P(
+    Files, ExtensibleWavPlayback,
+    testing::Values(
+        TExtensibleCase{"libsndfile_pcm24_stereo",
+                        [](const std::string& p) { WriteWav(p, PlayerSpec(2, SF_FORMAT_WAVEX | SF_FORMAT_PCM_24)); }},
+        TExtensibleCase{"libsndfile_six_channels",
+                        [](const std::string& p) { WriteWav(p, PlayerSpec(6, SF_FORMAT_WAVEX | SF_FORMAT_PCM_16)); }},
+        TExtensibleCase{"sox_pcm24_stereo",
+                        [](const std::string& p) { WriteWavThroughSox(p, PlayerSpec(), {"-b", "24"}); }},
+        TExtensibleCase{"sox_six_channels", [](const std::string& p) { WriteWavThroughSox(p, PlayerSpec(6), {}); }}),
+    [](const auto& info) { return std::string(info.param.Name); });
+
+struct TFailedLoadCase {
+  const char* Name;
+  std::function<std::string(TTempDir& dir)> Make;  // the file that fails, its path
+  bool Cancel;                                     // the progress receiver cancels at half way
+  int32_t Result;
+  const char* MessageStart;  // the start of the one message box, or null for none
+};
+
+class KeptAfterAFailedLoad : public LoadedFilePlaybackTest, public testing::WithParamInterface<TFailedLoadCase> {};
+
+// Stopped at buffer 5 of a good file, the user loads another that fails or
+// is cancelled: Play goes on from buffer 5 of the good file, every byte of it.
+TEST_P(KeptAfterAFailedLoad, PlaysTheFileLoadedBeforeFromWhereItStood) {
+  const TFailedLoadCase& c = GetParam();
+  const std::string good = Dir.File("good.wav");
+  WriteWav(good, PlayerSpec());
+  ASSERT_EQ(Player->Player_LoadFile(good), 0);
+  Player->Player_SetBufferPos(5);
+  SF_INFO before{};
+  Player->Player_GetSfInfo(before);
+  const std::string path = c.Make(Dir);
+
+  const int32_t result = Player->Player_LoadFile(path, [&](const std::string&, int percent) {
+    return !c.Cancel || percent < 50;
+  });
+
+  EXPECT_EQ(result, c.Result);
+  if (c.MessageStart == nullptr) {
+    EXPECT_TRUE(Window.MessageBoxes.empty()) << Window.MessageBoxes.front();
+  } else {
+    ASSERT_EQ(Window.MessageBoxes.size(), 1u);
+    EXPECT_EQ(Window.MessageBoxes[0].rfind(c.MessageStart, 0), 0u) << Window.MessageBoxes[0];
+  }
+  EXPECT_EQ(Player->Player_BufferPos(), 5u);
+  EXPECT_EQ(Player->Player_LastBuffer(), kFileBuffers - 1);
+  EXPECT_EQ(Player->Player_FileSampleRate(), 44100u);
+  EXPECT_EQ(Player->AudioFile->FileName, good);
+  SF_INFO after{};
+  Player->Player_GetSfInfo(after);
+  EXPECT_EQ(std::memcmp(&after, &before, sizeof after), 0);
+  EXPECT_TRUE(PlaysFromBufferToTheEnd(5));
+}
+
+INSTANTIATE_TEST_SUITE_P(
+    Loads, KeptAfterAFailedLoad,
+    testing::Values(
+        TFailedLoadCase{"missing_wav", [](TTempDir& d) { return d.File("missing.wav"); }, false, -1, nullptr},
+        TFailedLoadCase{"aiff_named_wav",
+                        [](TTempDir& d) {
+                          WriteWav(d.File("aiff.wav"), PlayerSpec(2, SF_FORMAT_AIFF | SF_FORMAT_PCM_16));
+                          return d.File("aiff.wav");
+                        },
+                        false, -1, kOnlyWav},
+        TFailedLoadCase{"rate_8000_wav",
+                        [](TTempDir& d) {
+                          WriteWav(d.File("r8000.wav"), {.SampleRate = 8000, .Frames = kFileFrames});
+                          return d.File("r8000.wav");
+                        },
+                        false, -1, nullptr},
+        TFailedLoadCase{"cancelled_conversion",
+                        [](TTempDir& d) {
+                          WriteWav(d.File("r48000.wav"), {.SampleRate = 48000, .Frames = 48000 * 2});
+                          return d.File("r48000.wav");
+                        },
+                        true, kLoadCancelled, nullptr},
+        TFailedLoadCase{"cancelled_mp3",
+                        [](TTempDir& d) {
+                          WriteMp3(d.File("long.mp3"), {.Seconds = 8.0});
+                          return d.File("long.mp3");
+                        },
+                        true, kLoadCancelled, nullptr},
+        TFailedLoadCase{"mono_mp3",
+                        [](TTempDir& d) {
+                          WriteMp3(d.File("mono.mp3"), {.Channels = 1});
+                          return d.File("mono.mp3");
+                        },
+                        false, -3, "CopyRingBufferToFileBuffer()\r"}),
+    [](const auto& info) { return std::string(info.param.Name); });
+
+}  // namespace
+}  // namespace dizide::test

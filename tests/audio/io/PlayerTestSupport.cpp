@@ -2,6 +2,7 @@
 #include "audio/io/PlayerTestSupport.h"
 
 #include <QCoreApplication>
+#include <QProcess>
 #include <algorithm>
 #include <thread>
 
@@ -83,6 +84,21 @@ std::size_t MatchBuffers(const std::vector<int16_t>& capture, std::size_t& sampl
 bool SilentFrom(const std::vector<int16_t>& capture, std::size_t sample) {
   return std::all_of(capture.begin() + std::min(sample, capture.size()), capture.end(),
                      [](int16_t s) { return s == 0; });
+}
+
+std::vector<std::string> JackPorts(const std::string& server) {
+  QProcess lsp;
+  lsp.start(QStringLiteral("jack_lsp"), {QStringLiteral("-s"), QString::fromStdString(server)});
+  std::vector<std::string> ports;
+  if (!lsp.waitForFinished(10000)) {
+    lsp.kill();
+    lsp.waitForFinished();
+    return ports;
+  }
+  for (const QByteArray& line : lsp.readAllStandardOutput().split('\n')) {
+    if (!line.isEmpty()) ports.push_back(line.toStdString());
+  }
+  return ports;
 }
 
 }  // namespace dizide::test

@@ -58,29 +58,36 @@ constexpr char kJackClientName[] = "dizide";
 constexpr char kJackCheckClientName[] = "dizide-check";
 
 // The JACK server that the last initialisation of PortAudio joined, as
-// libjack names it. GUI thread only.
+// libjack names it, and the name the server gave PortAudio's client there
+// (ours, or ours with a number when another client has it); empty without
+// a JACK host API. GUI thread only.
 std::string gJackServerName;
+std::string gJackClientName;
 
 PaError InitializePortAudio() {
   PaJack_SetClientName(kJackClientName);
   const char* server = std::getenv("JACK_DEFAULT_SERVER");
   gJackServerName = server != nullptr && *server != '\0' ? server : "default";
-  return Pa_Initialize();
+  const PaError result = Pa_Initialize();
+  // Read now, while the client has its server: once the server has gone,
+  // libjack has released what the name points into.
+  const char* name = nullptr;  // points into PortAudio's client, not ours to free
+  const bool jack = Pa_HostApiTypeIdToHostApiIndex(paJACK) >= 0;
+  gJackClientName = jack && PaJack_GetClientName(&name) == paNoError ? TextOf(name) : "";
+  return result;
 }
 
 // Whether PortAudio's JACK client is still a client of its server, asked of
 // the server by a client of our own. Without a JACK host API there is no
 // client to lose.
 bool JackClientServed() {
-  if (Pa_HostApiTypeIdToHostApiIndex(paJACK) < 0) return true;
-  const char* name = nullptr;  // points into PortAudio's client, not ours to free
-  if (PaJack_GetClientName(&name) != paNoError || name == nullptr) return true;
+  if (gJackClientName.empty()) return true;
   jack_status_t status{};
   jack_client_t* check =
       jack_client_open(kJackCheckClientName, static_cast<jack_options_t>(JackNoStartServer | JackServerName),
                        &status, gJackServerName.c_str());
   if (check == nullptr) return false;
-  char* uuid = jack_get_uuid_for_client_name(check, name);
+  char* uuid = jack_get_uuid_for_client_name(check, gJackClientName.c_str());
   const bool served = uuid != nullptr;
   jack_free(uuid);
   jack_client_close(check);

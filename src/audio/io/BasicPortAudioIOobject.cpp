@@ -285,7 +285,7 @@ bool TBasicPortAudioIO::PA_RescanDevices(std::string& refusal) {
   const std::string hostApiName = PAConfig.HostAPIName;
   const std::string inputName = DeviceNameOf(PAConfig.InputDevice);
   const std::string outputName = DeviceNameOf(PAConfig.OutputDevice);
-  Pa_Terminate();
+  Pa_Terminate();  // fails only when an initialisation failed: nothing to terminate
   if (InitializePortAudio() != paNoError) ShowMessage("Error while Pa_Initialize()");
   PAConfig.InputDevice = -1;
   PAConfig.OutputDevice = -1;

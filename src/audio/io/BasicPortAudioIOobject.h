@@ -83,9 +83,9 @@ class TBasicPortAudioIO : public QObject {
   // a USB device that appeared since). The host API in use and its devices
   // are kept, by name, where they still exist; in place of a host API that
   // has gone or has no devices comes the default one with its first
-  // devices. False, with the
-  // reason as a log line, when PortAudio cannot be terminated without harm
-  // (it has lost a JACK server); everything then stays as it was.
+  // devices. False, with the reason as a log line in refusal, when
+  // PortAudio cannot be terminated without harm (it has lost a JACK
+  // server); everything then stays as it was.
   bool PA_RescanDevices(std::string& refusal);
 
   std::string PA_GetVersionIntLine() const;

@@ -467,6 +467,46 @@ TEST_F(PortaudioAPIselectorTest, DeviceThatAppearedAfterTheStartIsListedAndUsed)
                                     {0, 0}, {0, 0}, {2, 1}, {1, 0}, {2, 0}, {0, 0}, {2, 1}}));
 }
 
+// A JACK server started while the stream plays on the ALSA capture device
+// is listed when the edit mode opens; the host API and devices in use stay
+// chosen, and the new server can be chosen and played on.
+TEST_F(PortaudioAPIselectorTest, JackServerStartedWhilePlayingIsListedInEditMode) {
+  TAlsaCaptureDevice alsa;
+  std::optional<TJackDummyServer> jack;  // outlives the player
+  TDizidePortAudioIO player(nullptr, PlayerCallback);
+  ASSERT_TRUE(player.PA_IsRunning());
+  ASSERT_EQ(player.PAConfig.HostAPIName, "ALSA");
+  auto panel = MakePanel(&player);
+  ASSERT_LT(HostApiNamed(kJackName), 0) << "no JACK server yet";
+
+  jack.emplace(44100);
+  // The server's environment has a HOME of its own; the capture device's
+  // stays in use.
+  setenv("HOME", alsa.Environment().Home().c_str(), 1);
+  Click();
+  ExpectEditing(*panel, true);
+  const int jackApi = HostApiNamed(kJackName), alsaApi = HostApiNamed("ALSA");
+  ASSERT_GE(jackApi, 0);
+  ASSERT_GE(alsaApi, 0);
+  std::vector<std::string> apis;
+  for (int i = 0; i < Pa_GetHostApiCount(); ++i) apis.push_back(Pa_GetHostApiInfo(i)->name);
+  EXPECT_EQ(Items(ComboAPI), apis);
+  EXPECT_EQ(ComboAPI->currentIndex(), alsaApi);
+  EXPECT_EQ(player.PA_HostAPI(), alsaApi);
+  EXPECT_EQ(player.PAConfig.HostAPIName, "ALSA");
+  EXPECT_EQ(Items(ComboOutput), ExpectedDeviceEntries(alsaApi, false));
+  EXPECT_EQ(DeviceName(player.PA_InputDevice()), "default");
+  EXPECT_EQ(DeviceName(player.PA_OutputDevice()), "default");
+
+  Choose(ComboAPI, jackApi);
+  EXPECT_EQ(Items(ComboOutput), ExpectedDeviceEntries(jackApi, false));
+  Click();
+  ASSERT_TRUE(player.PA_IsRunning()) << ::testing::PrintToString(Win.MessageBoxes);
+  EXPECT_EQ(player.PAConfig.HostAPIName, kJackName);
+  EXPECT_EQ(DeviceName(player.PA_OutputDevice()), "system");
+  EXPECT_TRUE(Win.MessageBoxes.empty()) << Win.MessageBoxes.front();
+}
+
 // Both modes as the user sees them. With DIZIDE_SCREENSHOT_DIR set, the
 // images are kept there as PNGs for people to look at.
 TEST_F(PortaudioAPIselectorTest, PaintsBothModes) {

@@ -83,9 +83,8 @@ PaError InitializePortAudio() {
 bool JackClientServed() {
   if (gJackClientName.empty()) return true;
   jack_status_t status{};
-  jack_client_t* check =
-      jack_client_open(kJackCheckClientName, static_cast<jack_options_t>(JackNoStartServer | JackServerName),
-                       &status, gJackServerName.c_str());
+  const auto options = static_cast<jack_options_t>(JackNoStartServer | JackServerName);
+  jack_client_t* check = jack_client_open(kJackCheckClientName, options, &status, gJackServerName.c_str());
   if (check == nullptr) return false;
   char* uuid = jack_get_uuid_for_client_name(check, gJackClientName.c_str());
   const bool served = uuid != nullptr;

@@ -1,8 +1,9 @@
 // SPDX-License-Identifier: MIT
 #include "audio/io/PlayerTestSupport.h"
 
+#include <jack/jack.h>
+
 #include <QCoreApplication>
-#include <QProcess>
 #include <algorithm>
 #include <thread>
 
@@ -87,17 +88,15 @@ bool SilentFrom(const std::vector<int16_t>& capture, std::size_t sample) {
 }
 
 std::vector<std::string> JackPorts(const std::string& server) {
-  QProcess lsp;
-  lsp.start(QStringLiteral("jack_lsp"), {QStringLiteral("-s"), QString::fromStdString(server)});
+  jack_status_t status{};
+  const auto options = static_cast<jack_options_t>(JackNoStartServer | JackServerName);
+  jack_client_t* client = jack_client_open("dizide-test", options, &status, server.c_str());
   std::vector<std::string> ports;
-  if (!lsp.waitForFinished(10000)) {
-    lsp.kill();
-    lsp.waitForFinished();
-    return ports;
-  }
-  for (const QByteArray& line : lsp.readAllStandardOutput().split('\n')) {
-    if (!line.isEmpty()) ports.push_back(line.toStdString());
-  }
+  if (client == nullptr) return ports;
+  const char** names = jack_get_ports(client, nullptr, nullptr, 0);
+  for (const char** name = names; name != nullptr && *name != nullptr; ++name) ports.emplace_back(*name);
+  jack_free(names);
+  jack_client_close(client);
   return ports;
 }
 

@@ -3,8 +3,10 @@
 // responding, its buttons and loading work, the selector panel reports the
 // lost device and PortAudio's refusal of the dead server, and switches to the
 // ALSA capture device, where the next file plays byte-exact, all without a
-// restart. The test has a process of its own: PortAudio keeps the stream of
-// the dead server open until the process ends.
+// restart. The panel keeps its lists: PortAudio cannot look for new devices
+// while it holds the dead server's stream. The test has a process of its
+// own: PortAudio keeps the stream of the dead server open until the process
+// ends.
 #include <portaudio.h>
 #include <signal.h>
 
@@ -84,6 +86,16 @@ class JackServerLossTest : public testing::Test {
     FWindow->ButtonLoadFile->click();
   }
 
+  // The entries of the host-API, input and output lists.
+  std::vector<std::vector<std::string>> Lists() const {
+    std::vector<std::vector<std::string>> lists;
+    for (const QComboBox* combo : {ComboAPI, ComboInput, ComboOutput}) {
+      std::vector<std::string>& items = lists.emplace_back();
+      for (int i = 0; i < combo->count(); ++i) items.push_back(combo->itemText(i).toStdString());
+    }
+    return lists;
+  }
+
   bool Locked() const { return !FWindow->ButtonPlay->isEnabled() && !FWindow->ButtonClose->isEnabled(); }
 
   TJackDummyServer FJack{44100};
@@ -105,6 +117,7 @@ TEST_F(JackServerLossTest, WindowRespondsAndSwitchesToTheCaptureDeviceWithoutRes
   ASSERT_TRUE(PlayerIO->PA_IsRunning());
   ASSERT_EQ(PlayerIO->PAConfig.HostAPIName, kJackName);
   ASSERT_FALSE(Locked());
+  const std::vector<std::vector<std::string>> lists = Lists();
 
   LoadThroughDialog(Wav("long.wav", kLongFrames));
   ASSERT_EQ(FWindow->ButtonPlay->text(), "Stop");
@@ -129,12 +142,18 @@ TEST_F(JackServerLossTest, WindowRespondsAndSwitchesToTheCaptureDeviceWithoutRes
   EXPECT_EQ(FWindow->ButtonPlay->text(), "Play");
   EXPECT_TRUE(ShownMessages().empty()) << ShownMessages().front();
 
-  // The panel: the stream of the dead server cannot stop.
+  // The panel: the stream of the dead server cannot stop. PortAudio, which
+  // holds that stream, cannot be initialised again to look for devices: the
+  // lists stay as they were and the log says why.
   ClickEdit();
   EXPECT_EQ(ShownMessages(), std::vector<std::string>{"Pa_StopStream - Error message:\tDevice unavailable"});
   EXPECT_FALSE(PlayerIO->PA_IsRunning());
   EXPECT_EQ(ButtonEdit->text(), "Activate new Settings");
   EXPECT_TRUE(Locked());
+  EXPECT_EQ(Lists(), lists);
+  EXPECT_EQ(LogLines(*FWindow).back(),
+            "Audio devices not rescanned: PortAudio holds a stream lost with its JACK server, which it "
+            "cannot close. A restart lists the devices present now.");
 
   // JACK again: PortAudio refuses the dead server (its JACK host API fails
   // to register the stream's ports and says paInsufficientMemory); the panel

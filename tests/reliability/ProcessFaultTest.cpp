@@ -7,7 +7,10 @@
 //   the callback, "LM_STATUSFLAGS\t- " from the posted message) and the
 //   flags caption; playback goes on and the process ends cleanly;
 // - the server dies and the user closes the program: it says that the
-//   stream could not stop and ends, instead of waiting in PortAudio.
+//   stream could not stop and ends, instead of waiting in PortAudio;
+// - the server stops at about the moment the user closes the program,
+//   before, during or after its close: it ends with exit code 0, never by
+//   an abort in PortAudio.
 #include <signal.h>
 
 #include <gtest/gtest.h>
@@ -24,6 +27,8 @@
 
 namespace dizide::test {
 namespace {
+
+using namespace std::chrono_literals;
 
 constexpr auto kTimeout = std::chrono::seconds(30);
 constexpr auto kStopped = std::chrono::seconds(1);  // far beyond one JACK cycle of 11.6 ms
@@ -63,6 +68,12 @@ class THarness {
   // end by itself.
   int Terminate() {
     FProcess.terminate();
+    return WaitForEnd();
+  }
+
+  // Everything it printed until it ended; the exit code, or -1 when it did
+  // not end by itself or died of a signal (an abort, say).
+  int WaitForEnd() {
     if (!FProcess.waitForFinished(static_cast<int>(std::chrono::milliseconds(kTimeout).count()))) return -1;
     ReadLines();
     return FProcess.exitStatus() == QProcess::NormalExit ? FProcess.exitCode() : -1;
@@ -153,6 +164,31 @@ TEST(JackServerLoss, ClosingTheProgramReportsTheStuckStreamAndEnds) {
   ASSERT_EQ(harness.Terminate(), 0) << "the program ends";
   EXPECT_EQ(harness.Lines("message "), (std::vector<std::string>{"Pa_StopStream - Error message:\tDevice unavailable",
                                                                  "Error while PA_stop_and_close_Stream()"}));
+}
+
+// The user closes the program while its JACK server stops: before the
+// close (the stream is lost), during it (the stop, the close of the stream
+// or of PortAudio's client meet a server that is going) or after it. The
+// program always ends by itself with exit code 0. Each row sends the
+// server's TERM this long after the program's (before it, when negative).
+TEST(JackServerLoss, ProgramEndsWithExitCodeZeroWheneverTheServerGoes) {
+  const std::chrono::microseconds offsets[] = {
+      -100ms, -20ms, -5ms, -2ms, -1ms, 0us, 250us, 500us, 1ms, 2ms, 3ms, 5ms, 10ms, 20ms, 50ms, 100ms};
+  TTempDir dir;
+  const std::string file = dir.File("long.wav");
+  WriteWav(file, TWavSpec{.Frames = kFrames, .Generator = NonSilentSample});
+  for (const std::chrono::microseconds offset : offsets) {
+    SCOPED_TRACE("server stopped " + std::to_string(offset.count()) + " us after the program");
+    TJackDummyServer jack(44100);
+    THarness harness(file);
+    ASSERT_TRUE(harness.WaitForPosition(40)) << "the window plays on JACK";
+    const pid_t first = offset < 0us ? jack.Pid() : static_cast<pid_t>(harness.Pid());
+    const pid_t second = offset < 0us ? static_cast<pid_t>(harness.Pid()) : jack.Pid();
+    ASSERT_EQ(kill(first, SIGTERM), 0);
+    std::this_thread::sleep_for(offset < 0us ? -offset : offset);
+    ASSERT_EQ(kill(second, SIGTERM), 0);
+    EXPECT_EQ(harness.WaitForEnd(), 0) << testing::PrintToString(harness.Lines("message "));
+  }
 }
 
 }  // namespace

@@ -1,9 +1,14 @@
 // SPDX-License-Identifier: MIT
 #include "audio/io/BasicPortAudioIOobject.h"
 
+#include <jack/jack.h>
+#include <pa_jack.h>
+
 #include <cmath>
+#include <cstdlib>
 #include <limits>
 
+#include "platform/Application.h"
 #include "platform/MessageBox.h"
 #include "platform/TextCodec.h"
 
@@ -48,6 +53,83 @@ bool LostWithItsJackServer(PaStream* stream) {
   return Pa_GetStreamHostApiType(stream) == paJACK && Pa_IsStreamActive(stream) == 0;
 }
 
+// The name under which PortAudio's JACK host API joins a server, the prefix
+// of its port names. PortAudio keeps the pointer, not a copy.
+constexpr char kJackClientName[] = "dizide";
+constexpr char kJackCheckClientName[] = "dizide-check";
+
+// The JACK server that the last initialisation of PortAudio joined, as
+// libjack names it, and the name the server gave PortAudio's client there
+// (ours, or ours with a number when another client has it); empty without
+// a JACK host API. GUI thread only.
+std::string gJackServerName;
+std::string gJackClientName;
+
+PaError InitializePortAudio() {
+  PaJack_SetClientName(kJackClientName);
+  const char* server = std::getenv("JACK_DEFAULT_SERVER");
+  gJackServerName = server != nullptr && *server != '\0' ? server : "default";
+  const PaError result = Pa_Initialize();
+  // Read now, while the client has its server: once the server has gone,
+  // libjack has released what the name points into.
+  const char* name = nullptr;  // points into PortAudio's client, not ours to free
+  const bool jack = Pa_HostApiTypeIdToHostApiIndex(paJACK) >= 0;
+  gJackClientName = jack && PaJack_GetClientName(&name) == paNoError ? TextOf(name) : "";
+  return result;
+}
+
+// Whether PortAudio's JACK client is still a client of its server, asked of
+// the server by a client of our own. Without a JACK host API there is no
+// client to lose.
+bool JackClientServed() {
+  if (gJackClientName.empty()) return true;
+  jack_status_t status{};
+  const auto options = static_cast<jack_options_t>(JackNoStartServer | JackServerName);
+  jack_client_t* check = jack_client_open(kJackCheckClientName, options, &status, gJackServerName.c_str());
+  if (check == nullptr) return false;
+  char* uuid = jack_get_uuid_for_client_name(check, gJackClientName.c_str());
+  const bool served = uuid != nullptr;
+  jack_free(uuid);
+  jack_client_close(check);
+  return served;
+}
+
+// Why terminating PortAudio now would abort or hang the program, empty when
+// it would not. PortAudio's JACK code asserts that unregistering a stream's
+// ports and closing its client succeed, and both fail once the server is
+// gone: a PortAudio that has lost its JACK server stays initialised until
+// the process ends.
+std::string TerminationRefusal() {
+  if (gUnclosableStreams > 0) return "PortAudio holds a stream lost with its JACK server, which it cannot close";
+  if (!JackClientServed()) return "PortAudio's JACK client has lost its server and cannot be closed";
+  return "";
+}
+
+// On the program's way out the process ends right after the window, and its
+// end closes the connection to a JACK server, which the server takes as the
+// client's leaving. Closing a JACK stream or client ourselves could meet a
+// server that is going at that very moment, which PortAudio's JACK code
+// answers with an abort (see TerminationRefusal); so on the way out
+// PortAudio's JACK stream and client are left to the process's end.
+bool LeavingJackToProcessEnd() {
+  return Application::Terminated() && Pa_HostApiTypeIdToHostApiIndex(paJACK) >= 0;
+}
+
+// Index of the host API named name, -1 when there is none.
+int32_t HostApiNamed(const std::string& name) {
+  for (int32_t i = 0; i < Pa_GetHostApiCount(); ++i) {
+    const PaHostApiInfo* info = Pa_GetHostApiInfo(i);
+    if (info != nullptr && TextOf(info->name) == name) return i;
+  }
+  return -1;
+}
+
+// Name of device as PortAudio gives it; empty when it has no information.
+std::string DeviceNameOf(int32_t device) {
+  const PaDeviceInfo* info = device >= 0 ? Pa_GetDeviceInfo(device) : nullptr;
+  return info != nullptr ? TextOf(info->name) : "";
+}
+
 }  // namespace
 
 TBasicPortAudioIO::TBasicPortAudioIO(QObject* owner, PaStreamCallback* callback, uint8_t streamType,
@@ -55,7 +137,7 @@ TBasicPortAudioIO::TBasicPortAudioIO(QObject* owner, PaStreamCallback* callback,
     : QObject(owner), CallbackState(callbackState) {
   PAConfig.StreamCallback = callback;
   PAConfig.StreamType = streamType;
-  if (Pa_Initialize() != paNoError) ShowMessage("Error while Pa_Initialize()");
+  if (InitializePortAudio() != paNoError) ShowMessage("Error while Pa_Initialize()");
   PAConfig.IsRunning = false;
   PA_InitConfig();
   PA_SelectDefaultHostAPI();
@@ -66,7 +148,7 @@ TBasicPortAudioIO::TBasicPortAudioIO(QObject* owner, PaStreamCallback* callback,
 
 TBasicPortAudioIO::~TBasicPortAudioIO() {
   StopStreamBeforeDestruction();
-  if (gUnclosableStreams > 0) return;  // Pa_Terminate would wait in closing them
+  if (LeavingJackToProcessEnd() || !TerminationRefusal().empty()) return;
   if (Pa_Terminate() != paNoError) ShowMessage("Error while Pa_Terminate()");
 }
 
@@ -108,11 +190,11 @@ int32_t TBasicPortAudioIO::PA_SelectHostAPI(int32_t hostApi) {
 }
 
 void TBasicPortAudioIO::FindFirstDevice(int32_t hostApi, ChannelCountOf channelsOf, int32_t& device,
-                                        int32_t& channels) const {
+                                        int32_t& channels, const std::string* name) const {
   for (int32_t i = 0; i < PAConfig.HostAPIDeviceCount; ++i) {
     const int32_t candidate = PA_GetDeviceIndex(hostApi, i);
     const int32_t count = (this->*channelsOf)(candidate);
-    if (count > 0) {
+    if (count > 0 && (name == nullptr || DeviceNameOf(candidate) == *name)) {
       device = candidate;
       channels = count;
       return;
@@ -138,7 +220,7 @@ int32_t TBasicPortAudioIO::CheckFormat(const PaStreamParameters* input, double s
 int32_t TBasicPortAudioIO::PA_open_and_start_Stream() {
   // A stream that opened but failed to start is closed first, so that a
   // retry does not leak it.
-  if (PaStream* stale = PAConfig.Stream.exchange(nullptr); stale != nullptr) Pa_CloseStream(stale);
+  CloseStaleStream();
 
   // An input device that PortAudio knows nothing about is left out, as if
   // there were none.
@@ -190,6 +272,40 @@ int32_t TBasicPortAudioIO::PA_open_and_start_Stream() {
   return 0;
 }
 
+void TBasicPortAudioIO::CloseStaleStream() {
+  if (PaStream* stale = PAConfig.Stream.exchange(nullptr); stale != nullptr) Pa_CloseStream(stale);
+}
+
+bool TBasicPortAudioIO::PA_RescanDevices(std::string& refusal) {
+  const std::string reason = TerminationRefusal();
+  if (!reason.empty()) {
+    refusal = "Audio devices not rescanned: " + reason + ". A restart lists the devices present now.";
+    return false;
+  }
+  CloseStaleStream();
+  // Device indices are PortAudio's, valid for one initialisation: the
+  // choice is carried over by name.
+  const std::string hostApiName = PAConfig.HostAPIName;
+  const std::string inputName = DeviceNameOf(PAConfig.InputDevice);
+  const std::string outputName = DeviceNameOf(PAConfig.OutputDevice);
+  Pa_Terminate();  // fails only when an initialisation failed: nothing to terminate
+  if (InitializePortAudio() != paNoError) ShowMessage("Error while Pa_Initialize()");
+  PAConfig.InputDevice = -1;
+  PAConfig.OutputDevice = -1;
+  // A host API that has gone, or has no device now, gives way to the
+  // default one, which PortAudio picks among those with devices.
+  const int32_t hostApi = HostApiNamed(hostApiName);
+  if (hostApi < 0 || PA_SelectHostAPI(hostApi) != 0) {
+    PA_SelectDefaultHostAPI();
+    return true;
+  }
+  FindFirstDevice(hostApi, &TBasicPortAudioIO::PA_GetDeviceMaxInputChannels, PAConfig.InputDevice,
+                  PAConfig.DeviceNumInputChannels, &inputName);
+  FindFirstDevice(hostApi, &TBasicPortAudioIO::PA_GetDeviceMaxOutputChannels, PAConfig.OutputDevice,
+                  PAConfig.DeviceNumOutputChannels, &outputName);
+  return true;
+}
+
 int32_t TBasicPortAudioIO::PA_stop_and_close_Stream() {
   const bool wasRunning = PAConfig.IsRunning;
   PAConfig.IsRunning = false;
@@ -204,6 +320,12 @@ int32_t TBasicPortAudioIO::PA_stop_and_close_Stream() {
   }
   int32_t r = Pa_StopStream(stream);
   if (r != 0) ShowStreamError("Pa_StopStream", r);
+  if (Application::Terminated() && Pa_GetStreamHostApiType(stream) == paJACK) {
+    // Stopped, so that no callback runs any more, and left open for the
+    // process's end (see LeavingJackToProcessEnd).
+    PAConfig.Stream.store(nullptr);
+    return r;
+  }
   r = Pa_CloseStream(stream);
   if (r != 0) ShowStreamError("Pa_CloseStream", r);
   PAConfig.Stream.store(nullptr);

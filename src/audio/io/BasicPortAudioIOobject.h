@@ -84,6 +84,15 @@ class TBasicPortAudioIO : public QObject {
   int32_t PA_open_and_start_Stream();
   // The code of Pa_CloseStream. Only while a stream is open.
   int32_t PA_stop_and_close_Stream();
+  // While no stream runs: terminates PortAudio and initialises it again, so
+  // that the host APIs and devices present now are listed (a JACK server or
+  // a USB device that appeared since). The host API in use and its devices
+  // are kept, by name, where they still exist; in place of a host API that
+  // has gone or has no devices comes the default one with its first
+  // devices. False, with the reason as a log line in refusal, when
+  // PortAudio cannot be terminated without harm (it has lost a JACK
+  // server); everything then stays as it was.
+  bool PA_RescanDevices(std::string& refusal);
 
   std::string PA_GetVersionIntLine() const;
   std::string PA_GetVersionTextLine() const;
@@ -141,9 +150,12 @@ class TBasicPortAudioIO : public QObject {
  private:
   using ChannelCountOf = int32_t (TBasicPortAudioIO::*)(int32_t device) const;
   // The first device of hostApi, in PortAudio's order, with channels by
-  // channelsOf, into device and channels; both unchanged when none has any.
+  // channelsOf (and named name, when given), into device and channels; both
+  // unchanged when there is none.
   void FindFirstDevice(int32_t hostApi, ChannelCountOf channelsOf, int32_t& device,
-                       int32_t& channels) const;
+                       int32_t& channels, const std::string* name = nullptr) const;
+  // Closes a stream that opened but failed to start.
+  void CloseStaleStream();
   int32_t CheckFormat(const PaStreamParameters* input, double sampleRate) const;
 };
 

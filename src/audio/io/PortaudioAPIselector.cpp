@@ -88,6 +88,14 @@ QString DeviceEntry(TBasicPortAudioIO& io, int32_t device) {
   return ToQString(std::to_string(device) + " = " + io.PA_GetDeviceName(device));
 }
 
+// Index of the entry that lists device; 0 (the first) when none does.
+int EntryOf(const QComboBox* list, int32_t device) {
+  for (int i = 0; i < list->count(); ++i) {
+    if (LeadingNumber(list->itemText(i).toStdString()) == device) return i;
+  }
+  return 0;
+}
+
 }  // namespace
 
 TPortaudioAPIselector::TPortaudioAPIselector(QWidget* parent, WindowHandle parentHandle,
@@ -136,23 +144,28 @@ void TPortaudioAPIselector::SetColour(const QColor& colour) {
 }
 
 void TPortaudioAPIselector::SetEditMode(bool editing) {
+  Editing = editing;
   for (QComboBox* combo : {ComboAPI, ComboInput, ComboOutput}) combo->setEnabled(editing);
   for (QLabel* label : {LabelAPI, LabelInput, LabelOutput}) SetBold(label, editing);
   PostMessage(FormHandle, LM_APISELECTOR, editing ? kModeEditing : kModeViewing, 0);
 }
 
 // Decides by the stream's state, not by the caption: a stream that failed to
-// open at start is opened here without passing through editing.
+// open at start is opened here without passing through editing. Both ways
+// out of viewing first list the devices present now, so that a device that
+// appeared after the start can be chosen, or found, without a restart.
 void TPortaudioAPIselector::ButtonEditClick() {
   if (PortAudioIO == nullptr) return;
   if (PortAudioIO->PA_IsRunning()) {
     PortAudioIO->PA_stop_and_close_Stream();  // reports its own errors
+    RescanDevices();
     ButtonEdit->setText(QStringLiteral("Activate new Settings"));
     SetColour(EditingColour());
     SetEditMode(true);
     PostMessage(FormHandle, LM_APISELECTOR, kLockRequest, kLock);
     return;
   }
+  if (!Editing) RescanDevices();
   const int r = PortAudioIO->PA_open_and_start_Stream();
   if (r != 0) {
     ShowMessage("PortaudioAPIselector:  Error while PA_open_and_start_Stream() = " +
@@ -164,6 +177,24 @@ void TPortaudioAPIselector::ButtonEditClick() {
   SetEditMode(false);
   if (!KeepVisible) hide();
   PostMessage(FormHandle, LM_APISELECTOR, kLockRequest, kUnlock);
+}
+
+// The lists show the stream object's host API and devices as they are after
+// the rescan; when PortAudio cannot be initialised again they stay as they
+// were and the log says why.
+void TPortaudioAPIselector::RescanDevices() {
+  std::string refusal;
+  if (!PortAudioIO->PA_RescanDevices(refusal)) {
+    if (ReportMemo != nullptr) MemoAppend(ReportMemo, refusal);
+    return;
+  }
+  const int32_t input = PortAudioIO->PA_InputDevice(), output = PortAudioIO->PA_OutputDevice();
+  FillLists(*PortAudioIO, ComboAPI, ComboInput, ComboOutput, PortAudioIO->PA_HostAPI());
+  // FillLists chooses the first devices; the rescan kept the chosen ones.
+  ComboInput->setCurrentIndex(EntryOf(ComboInput, input));
+  ComboOutput->setCurrentIndex(EntryOf(ComboOutput, output));
+  SelectInputFromList(*PortAudioIO, ComboInput);
+  SelectOutputFromList(*PortAudioIO, ComboOutput);
 }
 
 void TPortaudioAPIselector::ComboAPIChange() {

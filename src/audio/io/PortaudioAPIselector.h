@@ -40,6 +40,7 @@ class TPortaudioAPIselector : public QFrame {
  private:
   void SetupControls();
   void SetColour(const QColor& colour);
+  void RescanDevices();
   void ButtonEditClick();
   void ComboAPIChange();
   void ComboInputChange();
@@ -47,6 +48,7 @@ class TPortaudioAPIselector : public QFrame {
 
   WindowHandle FormHandle;
   bool KeepVisible;                // false: hide again after a successful activation
+  bool Editing = false;            // as SetEditMode last set it
   TBasicPortAudioIO* PortAudioIO;  // not owned
   QPushButton* ButtonEdit;
   QComboBox* ComboAPI;  // entry index == PortAudio host-API index

@@ -4,6 +4,7 @@
 // and the text formats of its information lines.
 #include <gtest/gtest.h>
 
+#include <algorithm>
 #include <cstring>
 #include <functional>
 #include <limits>
@@ -42,6 +43,11 @@ TEST(BasicPortAudioIO, JackAt44100RunsAndReportsLoadAndTime) {
   EXPECT_TRUE(TMainWindowStandIn::ProcessEventsUntil(
       [&] { return player.PA_CpuLoadStr() != load && player.PA_TimeStr() != time; }, 5s))
       << load << " " << time;
+  // The program's own name for its JACK client, the prefix of its ports.
+  const std::vector<std::string> ports = JackPorts(jack.Name());
+  for (const char* port : {"dizide:in_0", "dizide:in_1", "dizide:out_0", "dizide:out_1"}) {
+    EXPECT_EQ(std::count(ports.begin(), ports.end(), port), 1) << port << " in " << testing::PrintToString(ports);
+  }
 
   EXPECT_EQ(player.PA_stop_and_close_Stream(), 0);
   EXPECT_FALSE(player.PA_IsRunning());

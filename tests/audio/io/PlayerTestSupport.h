@@ -68,4 +68,8 @@ std::size_t MatchBuffers(const std::vector<int16_t>& capture, std::size_t& sampl
 // True when every sample from sample on is 0.
 bool SilentFrom(const std::vector<int16_t>& capture, std::size_t sample);
 
+// The ports of the JACK server named server, as jack_lsp lists them; none
+// when it does not serve.
+std::vector<std::string> JackPorts(const std::string& server);
+
 }  // namespace dizide::test

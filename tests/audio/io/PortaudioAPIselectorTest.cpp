@@ -14,9 +14,11 @@
 #include <QLabel>
 #include <QPlainTextEdit>
 #include <QPushButton>
+#include <algorithm>
 #include <climits>
 #include <cstdlib>
 #include <memory>
+#include <optional>
 #include <string>
 #include <vector>
 
@@ -416,6 +418,93 @@ TEST_F(PortaudioAPIselectorTest, ErrorCodeForHostApiSelectsNothing) {
   EXPECT_EQ(player.PA_HostAPI(), hostApi);
   EXPECT_EQ(player.PA_InputDevice(), input);
   EXPECT_EQ(player.PA_OutputDevice(), output);
+}
+
+// A program started without any device is given one that appeared later: a
+// JACK server started after the panel is found by the next click, which
+// opens the stream on it, and the edit mode lists it. The panel's texts and
+// requests are those of every activation and edit.
+TEST_F(PortaudioAPIselectorTest, DeviceThatAppearedAfterTheStartIsListedAndUsed) {
+  test::TAudioEnvironment none;
+  std::optional<TJackDummyServer> jack;  // outlives the player
+  TDizidePortAudioIO player(nullptr, PlayerCallback);
+  auto panel = MakePanel(&player);
+  ASSERT_FALSE(player.PA_IsRunning());
+  ASSERT_LT(HostApiNamed(kJackName), 0) << "no JACK server yet";
+  ASSERT_EQ(ComboOutput->count(), 0);
+  Win.MessageBoxes.clear();
+
+  jack.emplace(44100);
+  Click();
+  ASSERT_TRUE(player.PA_IsRunning()) << ::testing::PrintToString(Win.MessageBoxes);
+  const int h = HostApiNamed(kJackName);
+  ASSERT_GE(h, 0);
+  EXPECT_EQ(player.PA_HostAPI(), h);
+  EXPECT_EQ(player.PAConfig.HostAPIName, kJackName);
+  EXPECT_EQ(DeviceName(player.PA_OutputDevice()), "system");
+  ExpectEditing(*panel, false);
+  // Initialised again, PortAudio's JACK client still has the program's name.
+  const std::vector<std::string> ports = test::JackPorts(jack->Name());
+  EXPECT_NE(std::find(ports.begin(), ports.end(), "dizide:out_0"), ports.end())
+      << ::testing::PrintToString(ports);
+
+  Click();
+  ExpectEditing(*panel, true);
+  std::vector<std::string> apis;
+  for (int i = 0; i < Pa_GetHostApiCount(); ++i) apis.push_back(Pa_GetHostApiInfo(i)->name);
+  EXPECT_EQ(Items(ComboAPI), apis);
+  EXPECT_EQ(ComboAPI->currentIndex(), h);
+  EXPECT_EQ(Items(ComboInput), ExpectedDeviceEntries(h, true));
+  EXPECT_EQ(Items(ComboOutput), ExpectedDeviceEntries(h, false));
+  EXPECT_EQ(player.PA_HostAPI(), h);
+  EXPECT_EQ(player.PAConfig.HostAPIName, kJackName);
+  EXPECT_EQ(Items(ComboOutput).at(static_cast<std::size_t>(ComboOutput->currentIndex())),
+            std::to_string(player.PA_OutputDevice()) + " = system");
+  Click();
+  EXPECT_TRUE(player.PA_IsRunning());
+  EXPECT_TRUE(Win.MessageBoxes.empty()) << Win.MessageBoxes.front();
+  EXPECT_EQ(SelectorMessages(), (std::vector<std::pair<WPARAM, LPARAM>>{
+                                    {0, 0}, {0, 0}, {2, 1}, {1, 0}, {2, 0}, {0, 0}, {2, 1}}));
+}
+
+// A JACK server started while the stream plays on the ALSA capture device
+// is listed when the edit mode opens; the host API and devices in use stay
+// chosen, and the new server can be chosen and played on.
+TEST_F(PortaudioAPIselectorTest, JackServerStartedWhilePlayingIsListedInEditMode) {
+  TAlsaCaptureDevice alsa;
+  std::optional<TJackDummyServer> jack;  // outlives the player
+  TDizidePortAudioIO player(nullptr, PlayerCallback);
+  ASSERT_TRUE(player.PA_IsRunning());
+  ASSERT_EQ(player.PAConfig.HostAPIName, "ALSA");
+  auto panel = MakePanel(&player);
+  ASSERT_LT(HostApiNamed(kJackName), 0) << "no JACK server yet";
+
+  jack.emplace(44100);
+  // The server's environment has a HOME of its own; the capture device's
+  // stays in use.
+  setenv("HOME", alsa.Environment().Home().c_str(), 1);
+  Click();
+  ExpectEditing(*panel, true);
+  const int jackApi = HostApiNamed(kJackName), alsaApi = HostApiNamed("ALSA");
+  ASSERT_GE(jackApi, 0);
+  ASSERT_GE(alsaApi, 0);
+  std::vector<std::string> apis;
+  for (int i = 0; i < Pa_GetHostApiCount(); ++i) apis.push_back(Pa_GetHostApiInfo(i)->name);
+  EXPECT_EQ(Items(ComboAPI), apis);
+  EXPECT_EQ(ComboAPI->currentIndex(), alsaApi);
+  EXPECT_EQ(player.PA_HostAPI(), alsaApi);
+  EXPECT_EQ(player.PAConfig.HostAPIName, "ALSA");
+  EXPECT_EQ(Items(ComboOutput), ExpectedDeviceEntries(alsaApi, false));
+  EXPECT_EQ(DeviceName(player.PA_InputDevice()), "default");
+  EXPECT_EQ(DeviceName(player.PA_OutputDevice()), "default");
+
+  Choose(ComboAPI, jackApi);
+  EXPECT_EQ(Items(ComboOutput), ExpectedDeviceEntries(jackApi, false));
+  Click();
+  ASSERT_TRUE(player.PA_IsRunning()) << ::testing::PrintToString(Win.MessageBoxes);
+  EXPECT_EQ(player.PAConfig.HostAPIName, kJackName);
+  EXPECT_EQ(DeviceName(player.PA_OutputDevice()), "system");
+  EXPECT_TRUE(Win.MessageBoxes.empty()) << Win.MessageBoxes.front();
 }
 
 // Both modes as the user sees them. With DIZIDE_SCREENSHOT_DIR set, the

@@ -1,0 +1,96 @@
+// SPDX-License-Identifier: MIT
+// The JACK server stops while the stream plays on the ALSA capture device.
+// PortAudio's JACK client, which it keeps for as long as it is initialised,
+// has then lost its server, and PortAudio aborts the program when it tries
+// to close that client. So the selector panel's edit mode keeps its lists
+// instead of initialising PortAudio again, the log says why, and the stream
+// goes on with the capture device; the player's destruction leaves PortAudio
+// initialised. The test has a process of its own: PortAudio stays
+// initialised until the process ends.
+#include <gtest/gtest.h>
+#include <portaudio.h>
+#include <signal.h>
+
+#include <QComboBox>
+#include <QPlainTextEdit>
+#include <QPushButton>
+#include <cstdlib>
+
+#include "audio/io/PlayerTestSupport.h"
+#include "audio/io/PortaudioAPIselector.h"
+#include "platform/Application.h"
+#include "platform/Memo.h"
+#include "support/rig/AudioRig.h"
+#include "support/rig/RigProcess.h"
+
+namespace dizide::test {
+namespace {
+
+constexpr auto kTimeout = std::chrono::seconds(30);
+
+std::vector<std::string> Items(const QComboBox* combo) {
+  std::vector<std::string> items;
+  for (int i = 0; i < combo->count(); ++i) items.push_back(combo->itemText(i).toStdString());
+  return items;
+}
+
+TEST(JackClientLoss, EditModeKeepsItsListsAndTheStreamGoesOnWithAlsa) {
+  TJackDummyServer jack(44100);
+  TAlsaCaptureDevice alsa;
+  // The ALSA device unset it; PortAudio must find both devices.
+  setenv("JACK_DEFAULT_SERVER", jack.Name().c_str(), 1);
+  TMainWindowStandIn win;
+  QWidget window;
+  QPlainTextEdit memo;
+  ReportMemo = &memo;
+  TDizidePortAudioIO player(nullptr, PlayerCallback);
+  TPortaudioAPIselector panel(&window, Application::MainFormHandle(), 0, 111, true, &player);
+  auto* button = panel.findChild<QPushButton*>("ButtonEdit");
+  auto* comboAPI = panel.findChild<QComboBox*>("ComboAPI");
+  const auto click = [&] {
+    button->click();
+    TMainWindowStandIn::ProcessPending();
+  };
+
+  // Onto the capture device; the JACK host API is listed beside it.
+  click();
+  const int alsaApi = Pa_HostApiTypeIdToHostApiIndex(paALSA);
+  ASSERT_GE(Pa_HostApiTypeIdToHostApiIndex(paJACK), 0);
+  ASSERT_GE(alsaApi, 0);
+  comboAPI->setCurrentIndex(alsaApi);
+  emit comboAPI->activated(alsaApi);
+  click();
+  ASSERT_TRUE(player.PA_IsRunning()) << testing::PrintToString(win.MessageBoxes);
+  ASSERT_EQ(player.PAConfig.HostAPIName, "ALSA");
+  const auto listed = [&] {
+    std::vector<std::vector<std::string>> lists;
+    for (const char* name : {"ComboAPI", "ComboInput", "ComboOutput"}) {
+      lists.push_back(Items(panel.findChild<QComboBox*>(name)));
+    }
+    return lists;
+  };
+  const std::vector<std::vector<std::string>> lists = listed();
+
+  // TERM, not KILL: a killed server keeps its slot in JACK's registry.
+  ASSERT_EQ(kill(jack.Pid(), SIGTERM), 0);
+  ASSERT_TRUE(TMainWindowStandIn::ProcessEventsUntil([&] { return HasEnded(jack.Pid()); }, kTimeout));
+
+  memo.clear();
+  click();
+  EXPECT_FALSE(player.PA_IsRunning());
+  EXPECT_EQ(MemoLines(&memo), std::vector<std::string>{
+                                  "Audio devices not rescanned: PortAudio's JACK client has lost its server "
+                                  "and cannot be closed. A restart lists the devices present now."});
+  EXPECT_EQ(listed(), lists);
+  EXPECT_EQ(player.PAConfig.HostAPIName, "ALSA");
+
+  const std::size_t before = alsa.BytesRead();
+  click();
+  ASSERT_TRUE(player.PA_IsRunning()) << testing::PrintToString(win.MessageBoxes);
+  EXPECT_TRUE(alsa.WaitForBytes(before + 64 * 2048, kTimeout)) << "the stream runs on the capture device";
+  EXPECT_TRUE(win.MessageBoxes.empty()) << win.MessageBoxes.front();
+  ReportMemo = nullptr;
+}
+
+}  // namespace
+}  // namespace dizide::test

@@ -12,6 +12,7 @@
 #include <algorithm>
 #include <cstdio>
 
+#include "app/Caption.h"
 #include "audio/file/SoundFileInfo.h"
 #include "audio/io/LastOutputBuffer.h"
 #include "audio/io/MainWindowMessages.h"
@@ -63,9 +64,17 @@ QPushButton* MakeButton(QWidget* parent, const char* caption, bool captionFont) 
   return button;
 }
 
+// A caption keeps the size it is placed at: a new text then repaints it
+// and asks nothing of the window's layout.
+QLabel* PlaceCaption(QLabel* caption, int left, int top, int width, int height) {
+  caption->setGeometry(left, top, width, height);
+  caption->setFixedSize(width, height);
+  return caption;
+}
+
 // A static text: centred, with a single-line border.
 QLabel* MakeStaticText(QWidget* parent, const char* caption) {
-  auto* text = new QLabel(QString::fromUtf8(caption), parent);
+  auto* text = new TCaption(QString::fromUtf8(caption), parent);
   text->setAlignment(Qt::AlignCenter);
   text->setFrameStyle(QFrame::Box | QFrame::Plain);
   text->setLineWidth(1);
@@ -110,6 +119,8 @@ std::string StatusFlagsName(WPARAM flags) {
 
 TForm1::TForm1(QWidget* parent) : QWidget(parent) {
   CreateControls();
+  FFrameClock = new TFrameClock(this);
+  connect(FFrameClock, &TFrameClock::BeforeFrame, this, &TForm1::DrawDueWaveForm);
   FHandle = AllocateWindowHandle(this);
   FormCreate();
   Form1 = this;
@@ -167,12 +178,12 @@ void TForm1::CreateControls() {
   LabelBuffer = new QLabel(QStringLiteral("Buffer"), this);
   LabelBuffer->move(530, 406);
   LabelBuffer->adjustSize();
-  LabelBufferNr = new QLabel(QStringLiteral("Buffer"), this);
-  LabelBufferNr->setGeometry(578, 406, kClientWidthPx - 578 - 8, LabelBufferNr->sizeHint().height());
+  LabelBufferNr = new TCaption(QStringLiteral("Buffer"), this);
+  PlaceCaption(LabelBufferNr, 578, 406, kClientWidthPx - 578 - 8, LabelBufferNr->sizeHint().height());
   ButtonSRconv = Place(MakeButton(this, "test SRconv", true), 530, 314, 166, 20);
-  StaticTextPAFlags = Place(MakeStaticText(this, "PortAudio Flags"), 530, 338, 166, 18);
-  StaticTextPATime = Place(MakeStaticText(this, "StaticTextPATime"), 530, 359, 166, 18);
-  StaticTextCpuLoad = Place(MakeStaticText(this, "StaticTextCpuLoad"), 530, 380, 166, 18);
+  StaticTextPAFlags = PlaceCaption(MakeStaticText(this, "PortAudio Flags"), 530, 338, 166, 18);
+  StaticTextPATime = PlaceCaption(MakeStaticText(this, "StaticTextPATime"), 530, 359, 166, 18);
+  StaticTextCpuLoad = PlaceCaption(MakeStaticText(this, "StaticTextCpuLoad"), 530, 380, 166, 18);
   OpenDialog1.Execute = ExecuteFileDialog;
 
   connect(ButtonLoadFile, &QPushButton::clicked, this, &TForm1::ButtonLoadFileClick);
@@ -352,22 +363,30 @@ void TForm1::LMStatusFlags(const TWindowMessageEvent& message) {
 
 void TForm1::AppIdle(bool& done) {
   done = true;
-  const int16_t* lastOutput = LastOutputBuffer.Get();
-  if (lastOutput == nullptr || PlayerIO == nullptr) return;
+  if (LastOutputBuffer.Get() == nullptr || PlayerIO == nullptr) return;
   if (PlayerIO->Playing.load()) {
     ScrollBar1->setValue(static_cast<int>(PlayerIO->Player_BufferPos()));
-    // Redraw only for a new block: a redraw posts a repaint, which would
-    // wake the loop and run this handler again and again.
+    // A new block is drawn at the next frame, the newest one by then: the
+    // blocks come faster than the screen shows them.
     const uint64_t published = LastOutputBuffer.PublishCount();
     if (published != FDrawnPublishCount) {
       FDrawnPublishCount = published;
-      DrawWaveForm(lastOutput);
+      FWaveFormDue = true;
+      FFrameClock->RequestFrame();
     }
   }
   const QString cpuLoad = ToQString(PlayerIO->PA_CpuLoadStr());
   if (StaticTextCpuLoad->text() != cpuLoad) StaticTextCpuLoad->setText(cpuLoad);
   const QString time = ToQString(PlayerIO->PA_TimeStr());
   if (StaticTextPATime->text() != time) StaticTextPATime->setText(time);
+}
+
+// At a frame: the view shows the block sent to the output last, while the
+// player plays; once stopped, the view keeps what it shows.
+void TForm1::DrawDueWaveForm() {
+  if (!FWaveFormDue) return;
+  FWaveFormDue = false;
+  if (PlayerIO != nullptr && PlayerIO->Playing.load()) DrawWaveForm(LastOutputBuffer.Get());
 }
 
 void TForm1::DrawWaveForm(const int16_t* samples) {

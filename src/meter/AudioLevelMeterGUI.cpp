@@ -6,7 +6,7 @@
 #include <QPaintEvent>
 #include <QString>
 #include <cstdlib>
-#include <cstring>
+#include <algorithm>
 
 #include "meter/MeterCanvas.h"
 
@@ -73,38 +73,6 @@ QStaticText StaticText(const std::string& Text) {
 // Text with its top left corner at (X, Y), in the canvas's font and pen.
 void TextOut(QPainter& Canvas, int X, int Y, const QStaticText& Text) {
   Canvas.drawStaticText(QPoint(X, Y), Text);
-}
-
-// The smallest rectangle that holds every pixel of Image other than Background.
-QRect InkBox(const QImage& Image, QRgb Background) {
-  QRect box;
-  for (int y = 0; y < Image.height(); ++y) {
-    const auto* row = reinterpret_cast<const QRgb*>(Image.constScanLine(y));
-    for (int x = 0; x < Image.width(); ++x) {
-      if (row[x] != Background) box |= QRect(x, y, 1, 1);
-    }
-  }
-  return box;
-}
-
-// Whether Area of Image holds the pixels of Copy.
-bool SameArea(const QImage& Image, const QRect& Area, const QImage& Copy) {
-  const auto rowBytes = static_cast<std::size_t>(Area.width()) * sizeof(QRgb);
-  for (int y = 0; y < Area.height(); ++y) {
-    const uchar* row = Image.constScanLine(Area.top() + y) + Area.left() * sizeof(QRgb);
-    if (std::memcmp(row, Copy.constScanLine(y), rowBytes) != 0) return false;
-  }
-  return true;
-}
-
-// Copies Area of Image into Copy, which is Area's size. Image is only read,
-// so a painter working on it is not disturbed.
-void CopyArea(const QImage& Image, const QRect& Area, QImage& Copy) {
-  const auto rowBytes = static_cast<std::size_t>(Area.width()) * sizeof(QRgb);
-  for (int y = 0; y < Area.height(); ++y) {
-    const uchar* row = Image.constScanLine(Area.top() + y) + Area.left() * sizeof(QRgb);
-    std::memcpy(Copy.scanLine(y), row, rowBytes);
-  }
 }
 
 std::string PeakText(int32_t Value) {
@@ -201,6 +169,7 @@ void TAudioLevelMeterGUI::UpdateLayout() {
   if (FBitmap.size() != size()) {
     FBitmap = QImage(size(), QImage::Format_RGB32);
     FBitmap.fill(kBlack);
+    FReadingHeightPx = QFontMetrics(FReadingFont, &FBitmap).height();
   }
   FBitmapCurrent = false;
   int32_t w = width();
@@ -242,59 +211,138 @@ void TAudioLevelMeterGUI::LayOutScale(int32_t W, int32_t H) {
 void TAudioLevelMeterGUI::DrawLevels(int32_t PeakL, int32_t PeakR, int32_t LevelL,
                                      int32_t LevelR) {
   if (FBitmap.isNull()) return;  // not laid out yet, or no room at all
-  const std::array<int32_t, 4> readings{PeakL, PeakR, LevelL, LevelR};
+  const TReadings readings{PeakL, PeakR, LevelL, LevelR};
   if (FBitmapCurrent && readings == FShownReadings) return;
-  {
+  // A drawing clipped to what changed leaves every pixel as the whole
+  // drawing would; after a new layout or look everything has changed.
+  const QRegion changed = FBitmapCurrent ? ChangedArea(readings) : QRegion(FBitmap.rect());
+  if (!changed.isEmpty()) {
     QPainter canvas(&FBitmap);
-    FillRect(canvas, 0, 0, width(), height(), kBlack);
-    FLevelBarL.DrawBar(canvas, LevelL);
-    FLevelBarR.DrawBar(canvas, LevelR);
-    FPeakBarL.DrawBar(canvas, PeakL);
-    FPeakBarR.DrawBar(canvas, PeakR);
-    DrawTexts(canvas, PeakL, PeakR, LevelL, LevelR);
-    DrawScale(canvas);
-    DrawScaleLabels(canvas);
+    canvas.setClipRegion(changed);
+    Paint(canvas, readings);
   }
   FShownReadings = readings;
+  FShownTexts = ReadingStrings(readings);
   FBitmapCurrent = true;
-  update();  // paintEvent copies the bitmap to the screen
+  update(changed);  // paintEvent copies what changed to the screen
 }
 
-void TAudioLevelMeterGUI::DrawTexts(QPainter& Canvas, int32_t PeakL, int32_t PeakR,
-                                    int32_t LevelL, int32_t LevelR) {
+void TAudioLevelMeterGUI::Paint(QPainter& Canvas, const TReadings& Readings) {
+  FillRect(Canvas, 0, 0, width(), height(), kBlack);
+  FLevelBarL.DrawBar(Canvas, Readings[2]);
+  FLevelBarR.DrawBar(Canvas, Readings[3]);
+  FPeakBarL.DrawBar(Canvas, Readings[0]);
+  FPeakBarR.DrawBar(Canvas, Readings[1]);
+  DrawTexts(Canvas, ReadingStrings(Readings));
+  DrawScale(Canvas);
+  DrawScaleLabels(Canvas);
+}
+
+namespace {
+
+// The pixels in which two fills of a bar differ: where only one edge moved,
+// the strip between its two places, else both fills whole.
+QRegion FillChange(const TBarFill& Was, const TBarFill& Is) {
+  if (Was == Is) return {};
+  const TRect& a = Was.Rect;
+  const TRect& b = Is.Rect;
+  const auto box = [](int32_t l, int32_t t, int32_t r, int32_t bottom) {
+    return QRegion(QRect(l, t, r - l, bottom - t));
+  };
+  if (Was.Colour == Is.Colour) {
+    const bool rows = a.Top == b.Top && a.Bottom == b.Bottom;
+    const bool columns = a.Left == b.Left && a.Right == b.Right;
+    if (rows && a.Left == b.Left) return box(std::min(a.Right, b.Right), a.Top, std::max(a.Right, b.Right), a.Bottom);
+    if (rows && a.Right == b.Right) return box(std::min(a.Left, b.Left), a.Top, std::max(a.Left, b.Left), a.Bottom);
+    if (columns && a.Bottom == b.Bottom) return box(a.Left, std::min(a.Top, b.Top), a.Right, std::max(a.Top, b.Top));
+    if (columns && a.Top == b.Top) return box(a.Left, std::min(a.Bottom, b.Bottom), a.Right, std::max(a.Bottom, b.Bottom));
+  }
+  return box(a.Left, a.Top, a.Right, a.Bottom) + box(b.Left, b.Top, b.Right, b.Bottom);
+}
+
+QRegion BarChange(const TBarFills& Was, const TBarFills& Is) {
+  QRegion changed;
+  for (int i = 0; i < std::max(Was.Count, Is.Count); ++i) {
+    if (i >= Was.Count || i >= Is.Count) {
+      const TRect& r = (i < Was.Count ? Was : Is).Fill[i].Rect;
+      changed += QRect(r.Left, r.Top, r.Right - r.Left, r.Bottom - r.Top);
+    } else {
+      changed += FillChange(Was.Fill[i], Is.Fill[i]);
+    }
+  }
+  return changed;
+}
+
+}  // namespace
+
+QRegion TAudioLevelMeterGUI::ChangedArea(const TReadings& Readings) {
+  QRegion changed;
+  TAudioLevelMeterBar* bars[] = {&FPeakBarL, &FPeakBarR, &FLevelBarL, &FLevelBarR};
+  for (std::size_t i = 0; i < std::size(bars); ++i) {
+    const TBarFills was = bars[i]->Fills();
+    changed += BarChange(was, bars[i]->PlanBar(Readings[i]));
+  }
+  // A reading's ink stays within its line, give or take a pixel or two of
+  // antialiasing, and nothing stands right of it.
+  constexpr int kInkMarginPx = 3;
+  const std::array<std::string, 4> texts = ReadingStrings(Readings);
+  const std::array<QPoint, 4> places = ReadingPlaces();
+  for (std::size_t i = 0; i < texts.size(); ++i) {
+    if (texts[i] == FShownTexts[i]) continue;
+    const QPoint at = places[i];
+    changed += QRect(at.x() - kInkMarginPx, at.y() - kInkMarginPx,
+                     FBitmap.width() - at.x() + 2 * kInkMarginPx, FReadingHeightPx + 2 * kInkMarginPx);
+  }
+  return changed & FBitmap.rect();
+}
+
+std::array<std::string, 4> TAudioLevelMeterGUI::ReadingStrings(const TReadings& Readings) {
+  return {PeakText(Readings[0]), PeakText(Readings[1]), TenthsToStr(Readings[2]), TenthsToStr(Readings[3])};
+}
+
+std::array<QPoint, 4> TAudioLevelMeterGUI::ReadingPlaces() const {
   const int32_t cw = FBitmap.width();
   const int32_t ch = FBitmap.height();
   const int32_t w = width();
+  const int32_t fs = kReadingPointSize;
+  if (FOrientation) {
+    const int32_t leftX = cw / 10 - fs / 4;
+    const int32_t rightX = RoundToInt(3.0 * cw / 4 - 1.5 * fs);
+    return {QPoint(leftX, 4), QPoint(rightX, 4), QPoint(leftX, 16), QPoint(rightX, 16)};
+  }
+  const int32_t peakY = ch / 20 - fs / 4;
+  const int32_t levelY = (ch * 3) / 10 - fs / 4;
+  return {QPoint(w - 36, peakY), QPoint(w - 36, ch - 2 * fs - peakY), QPoint(w - 36, levelY),
+          QPoint(w - 36, ch - 2 * fs - levelY)};
+}
+
+void TAudioLevelMeterGUI::DrawTexts(QPainter& Canvas, const std::array<std::string, 4>& Texts) {
+  const int32_t cw = FBitmap.width();
+  const int32_t ch = FBitmap.height();
   const int32_t h = height();
   Canvas.setFont(FReadingFont);
   Canvas.setPen(QColor(kWhite));
   const int32_t fs = kReadingPointSize;
   const double fh = Canvas.fontInfo().pixelSize();
   if (FOrientation) {
-    const int32_t leftX = cw / 10 - fs / 4;
-    const int32_t rightX = RoundToInt(3.0 * cw / 4 - 1.5 * fs);
-    DrawStamped(Canvas, FLetterStampL, (cw * 3) / 9 - (fs * 3) / 4, h - 29, FLetterL);
-    DrawStamped(Canvas, FLetterStampR, (cw * 5) / 6 - (fs * 5) / 4, h - 29, FLetterR);
-    TextOut(Canvas, leftX, 4, ReadingText(PeakText(PeakL)));
-    TextOut(Canvas, leftX, 16, ReadingText(TenthsToStr(LevelL)));
-    TextOut(Canvas, rightX, 16, ReadingText(TenthsToStr(LevelR)));
-    TextOut(Canvas, rightX, 4, ReadingText(PeakText(PeakR)));
-
+    TextOut(Canvas, (cw * 3) / 9 - (fs * 3) / 4, h - 29, FLetterL);
+    TextOut(Canvas, (cw * 5) / 6 - (fs * 5) / 4, h - 29, FLetterR);
+  } else {
+    TextOut(Canvas, 6, RoundToInt(ch / 4.0 - 3 * fh / 11), FLetterL);
+    TextOut(Canvas, 6, RoundToInt(3.0 * ch / 4 - fh), FLetterR);
+  }
+  // PeakL, LevelL, LevelR, PeakR
+  const std::array<QPoint, 4> places = ReadingPlaces();
+  for (const std::size_t i : {0u, 2u, 3u, 1u}) {
+    TextOut(Canvas, places[i].x(), places[i].y(), ReadingText(Texts[i]));
+  }
+  if (FOrientation) {
     Canvas.setFont(FCaptionFont);
     const double captionHeight = Canvas.fontInfo().pixelSize();
     // The caption is centred by the width the control's own font gives it.
     const int32_t t = fontMetrics().horizontalAdvance(QString::fromStdString(FModeText));
     TextOut(Canvas, RoundToInt((cw - t) / 1.7), RoundToInt(h - 1.5 * captionHeight),
             FCaptionText);
-  } else {
-    const int32_t peakY = ch / 20 - fs / 4;
-    const int32_t levelY = (ch * 3) / 10 - fs / 4;
-    DrawStamped(Canvas, FLetterStampL, 6, RoundToInt(ch / 4.0 - 3 * fh / 11), FLetterL);
-    DrawStamped(Canvas, FLetterStampR, 6, RoundToInt(3.0 * ch / 4 - fh), FLetterR);
-    TextOut(Canvas, w - 36, peakY, ReadingText(PeakText(PeakL)));
-    TextOut(Canvas, w - 36, levelY, ReadingText(TenthsToStr(LevelL)));
-    TextOut(Canvas, w - 36, ch - 2 * fs - levelY, ReadingText(TenthsToStr(LevelR)));
-    TextOut(Canvas, w - 36, ch - 2 * fs - peakY, ReadingText(PeakText(PeakR)));
   }
 }
 
@@ -350,60 +398,19 @@ void TAudioLevelMeterGUI::DrawScaleLabels(QPainter& Canvas) {
     if (FOrientation) {
       const int32_t at = label.Tick == 0 ? kScaleStartPx : kScaleStartPx + FScale[label.Tick];
       const int32_t x = label.Tick == 0 ? RoundToInt(x0 * label.A) : x0 + (label.Tick == 1);
-      DrawStamped(Canvas, FLabelStamps[i], x, RoundToInt((at - 2 * fh / 3) * label.B),
-                  FLabelTexts[i]);
+      TextOut(Canvas, x, RoundToInt((at - 2 * fh / 3) * label.B), FLabelTexts[i]);
     } else {
       const int32_t at = kBarLeftPx + FScale[label.Tick];
-      DrawStamped(Canvas, FLabelStamps[i], RoundToInt((at - fs) * label.C), ch / 2 - fs + 1,
-                  FLabelTexts[i]);
+      TextOut(Canvas, RoundToInt((at - fs) * label.C), ch / 2 - fs + 1, FLabelTexts[i]);
     }
   }
 }
 
-void TAudioLevelMeterGUI::DrawStamped(QPainter& Canvas, TStamp& Stamp, int32_t X, int32_t Y,
-                                      const QStaticText& Text) {
-  const QPoint at(X, Y);
-  if (Stamp.At != at || Stamp.BitmapSize != FBitmap.size()) MeasureInk(Canvas, Stamp, at, Text);
-  if (Stamp.Ink.isEmpty()) return;  // nothing of it falls into the bitmap
-  if (!Stamp.Before.isNull() && SameArea(FBitmap, Stamp.Ink, Stamp.Before)) {
-    // An opaque image drawn unscaled copies its pixels as they are.
-    Canvas.drawImage(Stamp.Ink.topLeft(), Stamp.After);
-    return;
-  }
-  if (Stamp.Before.isNull()) {
-    Stamp.Before = QImage(Stamp.Ink.size(), QImage::Format_RGB32);
-    Stamp.After = QImage(Stamp.Ink.size(), QImage::Format_RGB32);
-  }
-  CopyArea(FBitmap, Stamp.Ink, Stamp.Before);
-  TextOut(Canvas, X, Y, Text);
-  CopyArea(FBitmap, Stamp.Ink, Stamp.After);
-}
-
-void TAudioLevelMeterGUI::MeasureInk(const QPainter& Canvas, TStamp& Stamp, QPoint At,
-                                     const QStaticText& Text) const {
-  // On black, every pixel the text touches at all turns non-black: its
-  // colours all have a full channel.
-  QImage probe(FBitmap.size(), QImage::Format_RGB32);
-  probe.fill(kBlack);
-  {
-    QPainter painter(&probe);
-    painter.setFont(Canvas.font());
-    painter.setPen(Canvas.pen());
-    TextOut(painter, At.x(), At.y(), Text);
-  }
-  Stamp.At = At;
-  Stamp.BitmapSize = FBitmap.size();
-  Stamp.Ink = InkBox(probe, kBlack);
-  // Nothing drawn there yet: the next drawing draws.
-  Stamp.Before = QImage();
-  Stamp.After = QImage();
-}
-
-void TAudioLevelMeterGUI::paintEvent(QPaintEvent* /*Event*/) {
+void TAudioLevelMeterGUI::paintEvent(QPaintEvent* Event) {
   QPainter screen(this);
   // Only before the first layout does the bitmap not cover the control.
   if (FBitmap.size() != size()) screen.fillRect(rect(), QColor(kBlack));
-  screen.drawImage(0, 0, FBitmap);
+  for (const QRect& r : Event->region()) screen.drawImage(r.topLeft(), FBitmap, r);
 }
 
 void TAudioLevelMeterGUI::mouseReleaseEvent(QMouseEvent* Event) {

@@ -10,6 +10,7 @@
 #include <QImage>
 #include <QPoint>
 #include <QRect>
+#include <QRegion>
 #include <QSize>
 #include <QStaticText>
 #include <QTimer>
@@ -84,27 +85,19 @@ class TAudioLevelMeterGUI : public QWidget {
   void ApplyOrientation();
   void LayOutBars(int32_t W, int32_t H);
   void LayOutScale(int32_t W, int32_t H);
-  void DrawTexts(QPainter& Canvas, int32_t PeakL, int32_t PeakR, int32_t LevelL, int32_t LevelR);
+  // PeakL, PeakR, LevelL, LevelR: tenths of a dB.
+  using TReadings = std::array<int32_t, 4>;
+  // The whole drawing, in Canvas's clip.
+  void Paint(QPainter& Canvas, const TReadings& Readings);
+  // What of the bitmap a drawing of Readings changes, against the shown one.
+  QRegion ChangedArea(const TReadings& Readings);
+  void DrawTexts(QPainter& Canvas, const std::array<std::string, 4>& Texts);
+  static std::array<std::string, 4> ReadingStrings(const TReadings& Readings);
+  // Top left corners of the readings' texts, in the order of ReadingStrings.
+  std::array<QPoint, 4> ReadingPlaces() const;
   const QStaticText& ReadingText(const std::string& Text);
   void DrawScale(QPainter& Canvas) const;
   void DrawScaleLabels(QPainter& Canvas);
-
-  // A text that never changes, drawn at a place that changes only with the
-  // layout (the letters and the scale labels). Drawing a text changes only
-  // the pixels of its ink, and the same text on the same pixels leaves the
-  // same pixels: so the pixels of its ink box before and after its last
-  // drawing are kept, and when the box holds those same pixels again the
-  // result is copied in instead of drawn.
-  struct TStamp {
-    QPoint At{-1, -1};  // where it was measured
-    QSize BitmapSize;   // the bitmap it was measured in
-    QRect Ink;          // every pixel that drawing the text there can change
-    QImage Before;      // the ink box before the last drawing; null: none yet
-    QImage After;       // and after it
-  };
-  // TextOut of Text at (X, Y) in the canvas's font and pen, through Stamp.
-  void DrawStamped(QPainter& Canvas, TStamp& Stamp, int32_t X, int32_t Y, const QStaticText& Text);
-  void MeasureInk(const QPainter& Canvas, TStamp& Stamp, QPoint At, const QStaticText& Text) const;
 
   bool FOrientation = false;
   // Scale length, then the tick positions along the scale in pixels.
@@ -128,15 +121,15 @@ class TAudioLevelMeterGUI : public QWidget {
   QStaticText FLetterR;
   QStaticText FCaptionText;
   std::array<QStaticText, kScaleLabelCount> FLabelTexts;
-  TStamp FLetterStampL;
-  TStamp FLetterStampR;
-  std::array<TStamp, kScaleLabelCount> FLabelStamps;
+  int32_t FReadingHeightPx = 0;  // a line of the readings' font in the bitmap
   // The readings' texts laid out so far, by text.
   std::unordered_map<std::string, QStaticText> FReadingTexts;
 
-  // What the bitmap shows, so that an unchanged tick repaints nothing.
+  // What the bitmap shows, so that a tick redraws and repaints only what
+  // changed, and an unchanged tick nothing.
   bool FBitmapCurrent = false;
-  std::array<int32_t, 4> FShownReadings{};
+  TReadings FShownReadings{};
+  std::array<std::string, 4> FShownTexts;
 };
 
 }  // namespace dizide

@@ -3,7 +3,8 @@
 // every change, against the same pictures painted from scratch. The view
 // clears and repaints only the rows that changed and the scroll bar skips
 // repaints it deems invisible, so the fault looked for is a stale pixel:
-// in the view's bitmap, in its paint, or on the window's backing store.
+// in the view's bitmap, in its paint, or on the window's backing store, which
+// the window paints once a frame.
 #include <gtest/gtest.h>
 
 #include <QCoreApplication>
@@ -27,11 +28,12 @@ constexpr int kBitmapHeightPx = 109;
 QImage Rgb32(const QImage& image) { return image.convertToFormat(QImage::Format_RGB32); }
 
 // What the window's backing store holds where control sits, once every
-// repaint asked for has been done.
+// repaint asked for has been done: the window paints at its next frame.
 QImage OnScreen(const QWidget& control) {
   QCoreApplication::sendPostedEvents();
   QCoreApplication::processEvents();
-  const QWidget* window = control.window();
+  const auto* window = qobject_cast<const TForm1*>(control.window());
+  EXPECT_TRUE(WaitUntil([&] { return !window->FrameClock().Pending(); }, std::chrono::seconds(5)));
   const QPoint at = control.mapTo(window, QPoint(0, 0));
   return Rgb32(window->screen()
                    ->grabWindow(window->winId(), at.x(), at.y(), control.width(), control.height())

@@ -1,0 +1,52 @@
+// SPDX-License-Identifier: MIT
+#include "app/Caption.h"
+
+#include <QFontMetricsF>
+#include <QPainter>
+#include <QStyleOption>
+
+namespace dizide {
+namespace {
+
+constexpr std::size_t kMaxTexts = 4096;
+
+}  // namespace
+
+TCaption::TCaption(const QString& text, QWidget* parent) : QLabel(text, parent) {
+  setTextFormat(Qt::PlainText);
+}
+
+const QStaticText& TCaption::LaidOut(const QString& text) {
+  auto found = FTexts.find(text);
+  if (found != FTexts.end()) return found->second;
+  if (FTexts.size() >= kMaxTexts) FTexts.clear();
+  QStaticText laidOut(text);
+  laidOut.setTextFormat(Qt::PlainText);
+  laidOut.setPerformanceHint(QStaticText::AggressiveCaching);
+  return FTexts.emplace(text, laidOut).first->second;
+}
+
+void TCaption::paintEvent(QPaintEvent* /*event*/) {
+  QPainter painter(this);
+  drawFrame(&painter);
+  const QString shown = text();
+  if (shown.isEmpty()) return;
+  QStyleOption option;
+  option.initFrom(this);
+  painter.setPen(QPen(option.palette.brush(foregroundRole()), painter.pen().widthF()));
+  // Where QLabel's aligned line of text would start: the line's natural
+  // width and height placed in the contents by the alignment.
+  const QStaticText& laidOut = LaidOut(shown);
+  const QFontMetricsF metrics(font());
+  const QSizeF size(laidOut.size().width(), metrics.ascent() + metrics.descent());
+  const QRectF area = contentsRect();
+  QPointF at = area.topLeft();
+  const Qt::Alignment align = alignment();
+  if (align & Qt::AlignHCenter) at.rx() += (area.width() - size.width()) / 2;
+  if (align & Qt::AlignRight) at.rx() += area.width() - size.width();
+  if (align & Qt::AlignVCenter) at.ry() += (area.height() - size.height()) / 2;
+  if (align & Qt::AlignBottom) at.ry() += area.height() - size.height();
+  painter.drawStaticText(at, laidOut);
+}
+
+}  // namespace dizide

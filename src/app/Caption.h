@@ -1,0 +1,31 @@
+// SPDX-License-Identifier: MIT
+// TCaption: a label of one line of plain text whose text changes often (the
+// buffer number, the stream's time, CPU load and status flags). It paints as
+// a QLabel does, from text laid out once per distinct text instead of on
+// every paint, and it keeps its size when its text changes, so a new text
+// only repaints it.
+#pragma once
+
+#include <QLabel>
+#include <QStaticText>
+#include <QString>
+#include <unordered_map>
+
+namespace dizide {
+
+class TCaption : public QLabel {
+ public:
+  TCaption(const QString& text, QWidget* parent);
+
+ protected:
+  void paintEvent(QPaintEvent* event) override;
+
+ private:
+  const QStaticText& LaidOut(const QString& text);
+
+  // The texts laid out so far; buffer numbers repeat with every pass of a
+  // file, so a few thousand cover a long one.
+  std::unordered_map<QString, QStaticText> FTexts;
+};
+
+}  // namespace dizide

@@ -1,0 +1,58 @@
+// SPDX-License-Identifier: MIT
+// TFrameClock: paints a window at most once per frame of its screen. A widget
+// that changes asks its window for a repaint at once (Qt's update request);
+// the clock holds those requests back and passes one on per frame, so that
+// everything that changed within a frame reaches the screen in one paint and
+// one flush. While nothing changes it does not tick at all.
+#pragma once
+
+#include <QElapsedTimer>
+#include <QObject>
+#include <QTimer>
+#include <cstdint>
+
+class QWidget;
+
+namespace dizide {
+
+class TFrameClock : public QObject {
+  Q_OBJECT
+
+ public:
+  // Paces window's repaints from now on; a child of window.
+  explicit TFrameClock(QWidget* window);
+
+  // Asks for a frame even when no widget has changed yet: BeforeFrame is
+  // emitted at the next frame.
+  void RequestFrame();
+
+  // Frames ticked so far: each paints the window once, or not at all when
+  // nothing had changed.
+  uint64_t Ticks() const { return FTicks; }
+  // Whether a frame is due, for a repaint or for BeforeFrame.
+  bool Pending() const { return FTimer.isActive(); }
+  // The screen's frame period, nanoseconds.
+  int64_t IntervalNs() const;
+
+ signals:
+  // At each frame, just before the window repaints: the moment to bring
+  // what it shows up to date.
+  void BeforeFrame();
+
+ protected:
+  bool eventFilter(QObject* watched, QEvent* event) override;
+
+ private:
+  void Schedule();
+  void Tick();
+
+  QWidget* FWindow;
+  QTimer FTimer;               // single shot, to the next frame
+  QElapsedTimer FSinceTick;    // invalid until the first tick
+  bool FRepaintHeld = false;   // an update request of the window waits for the frame
+  bool FInTick = false;        // BeforeFrame runs: its changes go into this frame
+  bool FPassing = false;       // the clock's own update request is on its way
+  uint64_t FTicks = 0;
+};
+
+}  // namespace dizide

@@ -75,6 +75,19 @@ void TextOut(QPainter& Canvas, int X, int Y, const QStaticText& Text) {
   Canvas.drawStaticText(QPoint(X, Y), Text);
 }
 
+// TextOut, left out where Clip keeps all of the text's ink from the bitmap:
+// the ink stays within a box of a line's height per character and a few
+// pixels of antialiasing around it, as no character is wider than a line
+// is high.
+void TextOutIn(QPainter& Canvas, const QRegion& Clip, int X, int Y, const QStaticText& Text,
+               int LineHeightPx) {
+  constexpr int kMarginPx = 3;
+  const auto chars = static_cast<int>(Text.text().size());
+  const QRect box(X - kMarginPx, Y - kMarginPx, chars * LineHeightPx + 2 * kMarginPx,
+                  LineHeightPx + 2 * kMarginPx);
+  if (Clip.intersects(box)) TextOut(Canvas, X, Y, Text);
+}
+
 std::string PeakText(int32_t Value) {
   const std::string text = TAudioLevelMeterGUI::TenthsToStr(Value);
   return Value > 0 ? "+" + text : text;
@@ -170,6 +183,7 @@ void TAudioLevelMeterGUI::UpdateLayout() {
     FBitmap = QImage(size(), QImage::Format_RGB32);
     FBitmap.fill(kBlack);
     FReadingHeightPx = QFontMetrics(FReadingFont, &FBitmap).height();
+    FLabelHeightPx = QFontMetrics(FLabelFont, &FBitmap).height();
   }
   FBitmapCurrent = false;
   int32_t w = width();
@@ -219,7 +233,7 @@ void TAudioLevelMeterGUI::DrawLevels(int32_t PeakL, int32_t PeakR, int32_t Level
   if (!changed.isEmpty()) {
     QPainter canvas(&FBitmap);
     canvas.setClipRegion(changed);
-    Paint(canvas, readings);
+    Paint(canvas, readings, changed);
   }
   FShownReadings = readings;
   FShownTexts = ReadingStrings(readings);
@@ -227,15 +241,15 @@ void TAudioLevelMeterGUI::DrawLevels(int32_t PeakL, int32_t PeakR, int32_t Level
   update(changed);  // paintEvent copies what changed to the screen
 }
 
-void TAudioLevelMeterGUI::Paint(QPainter& Canvas, const TReadings& Readings) {
+void TAudioLevelMeterGUI::Paint(QPainter& Canvas, const TReadings& Readings, const QRegion& Clip) {
   FillRect(Canvas, 0, 0, width(), height(), kBlack);
   FLevelBarL.DrawBar(Canvas, Readings[2]);
   FLevelBarR.DrawBar(Canvas, Readings[3]);
   FPeakBarL.DrawBar(Canvas, Readings[0]);
   FPeakBarR.DrawBar(Canvas, Readings[1]);
-  DrawTexts(Canvas, ReadingStrings(Readings));
+  DrawTexts(Canvas, ReadingStrings(Readings), Clip);
   DrawScale(Canvas);
-  DrawScaleLabels(Canvas);
+  DrawScaleLabels(Canvas, Clip);
 }
 
 namespace {
@@ -316,7 +330,8 @@ std::array<QPoint, 4> TAudioLevelMeterGUI::ReadingPlaces() const {
           QPoint(w - 36, ch - 2 * fs - levelY)};
 }
 
-void TAudioLevelMeterGUI::DrawTexts(QPainter& Canvas, const std::array<std::string, 4>& Texts) {
+void TAudioLevelMeterGUI::DrawTexts(QPainter& Canvas, const std::array<std::string, 4>& Texts,
+                                    const QRegion& Clip) {
   const int32_t cw = FBitmap.width();
   const int32_t ch = FBitmap.height();
   const int32_t h = height();
@@ -325,16 +340,16 @@ void TAudioLevelMeterGUI::DrawTexts(QPainter& Canvas, const std::array<std::stri
   const int32_t fs = kReadingPointSize;
   const double fh = Canvas.fontInfo().pixelSize();
   if (FOrientation) {
-    TextOut(Canvas, (cw * 3) / 9 - (fs * 3) / 4, h - 29, FLetterL);
-    TextOut(Canvas, (cw * 5) / 6 - (fs * 5) / 4, h - 29, FLetterR);
+    TextOutIn(Canvas, Clip, (cw * 3) / 9 - (fs * 3) / 4, h - 29, FLetterL, FReadingHeightPx);
+    TextOutIn(Canvas, Clip, (cw * 5) / 6 - (fs * 5) / 4, h - 29, FLetterR, FReadingHeightPx);
   } else {
-    TextOut(Canvas, 6, RoundToInt(ch / 4.0 - 3 * fh / 11), FLetterL);
-    TextOut(Canvas, 6, RoundToInt(3.0 * ch / 4 - fh), FLetterR);
+    TextOutIn(Canvas, Clip, 6, RoundToInt(ch / 4.0 - 3 * fh / 11), FLetterL, FReadingHeightPx);
+    TextOutIn(Canvas, Clip, 6, RoundToInt(3.0 * ch / 4 - fh), FLetterR, FReadingHeightPx);
   }
   // PeakL, LevelL, LevelR, PeakR
   const std::array<QPoint, 4> places = ReadingPlaces();
   for (const std::size_t i : {0u, 2u, 3u, 1u}) {
-    TextOut(Canvas, places[i].x(), places[i].y(), ReadingText(Texts[i]));
+    TextOutIn(Canvas, Clip, places[i].x(), places[i].y(), ReadingText(Texts[i]), FReadingHeightPx);
   }
   if (FOrientation) {
     Canvas.setFont(FCaptionFont);
@@ -385,7 +400,7 @@ void TAudioLevelMeterGUI::DrawScale(QPainter& Canvas) const {
   }
 }
 
-void TAudioLevelMeterGUI::DrawScaleLabels(QPainter& Canvas) {
+void TAudioLevelMeterGUI::DrawScaleLabels(QPainter& Canvas, const QRegion& Clip) {
   const int32_t cw = FBitmap.width();
   const int32_t ch = FBitmap.height();
   Canvas.setFont(FLabelFont);
@@ -398,10 +413,10 @@ void TAudioLevelMeterGUI::DrawScaleLabels(QPainter& Canvas) {
     if (FOrientation) {
       const int32_t at = label.Tick == 0 ? kScaleStartPx : kScaleStartPx + FScale[label.Tick];
       const int32_t x = label.Tick == 0 ? RoundToInt(x0 * label.A) : x0 + (label.Tick == 1);
-      TextOut(Canvas, x, RoundToInt((at - 2 * fh / 3) * label.B), FLabelTexts[i]);
+      TextOutIn(Canvas, Clip, x, RoundToInt((at - 2 * fh / 3) * label.B), FLabelTexts[i], FLabelHeightPx);
     } else {
       const int32_t at = kBarLeftPx + FScale[label.Tick];
-      TextOut(Canvas, RoundToInt((at - fs) * label.C), ch / 2 - fs + 1, FLabelTexts[i]);
+      TextOutIn(Canvas, Clip, RoundToInt((at - fs) * label.C), ch / 2 - fs + 1, FLabelTexts[i], FLabelHeightPx);
     }
   }
 }

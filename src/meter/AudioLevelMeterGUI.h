@@ -87,17 +87,18 @@ class TAudioLevelMeterGUI : public QWidget {
   void LayOutScale(int32_t W, int32_t H);
   // PeakL, PeakR, LevelL, LevelR: tenths of a dB.
   using TReadings = std::array<int32_t, 4>;
-  // The whole drawing, in Canvas's clip.
-  void Paint(QPainter& Canvas, const TReadings& Readings);
+  // The whole drawing within Clip, the canvas's clip: what falls outside
+  // it is left out.
+  void Paint(QPainter& Canvas, const TReadings& Readings, const QRegion& Clip);
   // What of the bitmap a drawing of Readings changes, against the shown one.
   QRegion ChangedArea(const TReadings& Readings);
-  void DrawTexts(QPainter& Canvas, const std::array<std::string, 4>& Texts);
+  void DrawTexts(QPainter& Canvas, const std::array<std::string, 4>& Texts, const QRegion& Clip);
   static std::array<std::string, 4> ReadingStrings(const TReadings& Readings);
   // Top left corners of the readings' texts, in the order of ReadingStrings.
   std::array<QPoint, 4> ReadingPlaces() const;
   const QStaticText& ReadingText(const std::string& Text);
   void DrawScale(QPainter& Canvas) const;
-  void DrawScaleLabels(QPainter& Canvas);
+  void DrawScaleLabels(QPainter& Canvas, const QRegion& Clip);
 
   bool FOrientation = false;
   // Scale length, then the tick positions along the scale in pixels.
@@ -122,6 +123,7 @@ class TAudioLevelMeterGUI : public QWidget {
   QStaticText FCaptionText;
   std::array<QStaticText, kScaleLabelCount> FLabelTexts;
   int32_t FReadingHeightPx = 0;  // a line of the readings' font in the bitmap
+  int32_t FLabelHeightPx = 0;    // and of the scale labels' font
   // The readings' texts laid out so far, by text.
   std::unordered_map<std::string, QStaticText> FReadingTexts;
 

@@ -71,17 +71,23 @@ void TBufferScrollBar::paintEvent(QPaintEvent* event) {
     QScrollBar::paintEvent(event);
     return;
   }
-  QStyleOptionSlider option = RestingOption();
-  painter.drawImage(0, 0, Groove(option));
-  option.subControls &= ~QStyle::SC_ScrollBarGroove;
-  style()->drawComplexControl(QStyle::CC_ScrollBar, &option, &painter, this);
+  PaintResting(painter, FPainted);
 }
 
-TBufferScrollBar::TLook TBufferScrollBar::Look() const {
-  const QStyleOptionSlider option = RestingOption();
-  const QRect slider = style()->subControlRect(QStyle::CC_ScrollBar, &option,
-                                               QStyle::SC_ScrollBarSlider, this);
-  return {slider, value() == minimum(), value() == maximum()};
+TBufferScrollBar::TLook TBufferScrollBar::Look() {
+  const TTravelKey key{size(), minimum(), maximum(), pageStep(), style()};
+  if (key != FTravelKey) {
+    FTravelKey = key;
+    QStyleOptionSlider option = RestingOption();
+    option.sliderPosition = option.sliderValue = maximum();
+    const QRect atMaximum = SliderRect(option);
+    option.sliderPosition = option.sliderValue = minimum();
+    FSliderAtMinimum = SliderRect(option);
+    FTravelPx = atMaximum.left() - FSliderAtMinimum.left();
+  }
+  // The style places the slider along its travel by this same rule.
+  const int sliderPx = QStyle::sliderPositionFromValue(minimum(), maximum(), sliderPosition(), FTravelPx);
+  return {key, sliderPx, value() == minimum(), value() == maximum()};
 }
 
 QStyleOptionSlider TBufferScrollBar::RestingOption() const {
@@ -90,6 +96,38 @@ QStyleOptionSlider TBufferScrollBar::RestingOption() const {
   option.subControls = QStyle::SC_All;
   option.activeSubControls = QStyle::SC_None;
   return option;
+}
+
+QRect TBufferScrollBar::SliderRect(const QStyleOptionSlider& option) const {
+  return style()->subControlRect(QStyle::CC_ScrollBar, &option, QStyle::SC_ScrollBarSlider, this);
+}
+
+void TBufferScrollBar::PaintResting(QPainter& painter, const TLook& look) {
+  constexpr int kOutlinePx = 1;
+  QStyleOptionSlider option = RestingOption();
+  const QImage& groove = Groove(option);
+  // Within a few pixels of either end the slider meets the arrows' edges:
+  // there the style paints each place of its own.
+  constexpr int kEndPx = 3;
+  const bool nearEnd = look.SliderPx < kEndPx || look.SliderPx > FTravelPx - kEndPx;
+  const TRestingKey key{FGrooveKey, look.Travel, look.AtMinimum, look.AtMaximum,
+                        nearEnd ? look.SliderPx : -1};
+  if (key != FRestingKey || FResting.isNull()) {
+    FRestingKey = key;
+    FRestingSliderPx = look.SliderPx;
+    FResting = groove.copy();
+    QPainter resting(&FResting);
+    option.subControls &= ~QStyle::SC_ScrollBarGroove;
+    style()->drawComplexControl(QStyle::CC_ScrollBar, &option, &resting, this);
+  }
+  painter.drawImage(0, 0, FResting);
+  if (look.SliderPx == FRestingSliderPx) return;
+  // The slider moved along the groove: the groove where it was, the slider
+  // where it is. The style draws the slider's outline a pixel beyond its
+  // rectangle.
+  const QRect was = FSliderAtMinimum.adjusted(-kOutlinePx, 0, kOutlinePx, 0).translated(FRestingSliderPx, 0);
+  painter.drawImage(was.topLeft(), groove, was);
+  painter.drawImage(was.translated(look.SliderPx - FRestingSliderPx, 0).topLeft(), FResting, was);
 }
 
 const QImage& TBufferScrollBar::Groove(const QStyleOptionSlider& option) {

@@ -220,6 +220,9 @@ void TForm1::FormShow() {
   LevelMeter = new TAudioLevelMeterEx(this, mmPeak);
   LevelMeter->move(250, 218);
   LevelMeter->SetOrientation(false);
+  // The meter measures on its own ticks and draws at the window's frames.
+  connect(LevelMeter, &TAudioLevelMeterGUI::FrameWanted, FFrameClock, &TFrameClock::RequestFrame);
+  connect(FFrameClock, &TFrameClock::BeforeFrame, LevelMeter, &TAudioLevelMeterGUI::DrawPending);
   LevelMeter->show();  // a child added to a window being shown starts hidden
   setFixedHeight(kShownHeightPx);
   PostMessage(FHandle, LM_AUTOSTART, 0, 0);

@@ -2,6 +2,7 @@
 #include "meter/AudioLevelMeterGUI.h"
 
 #include <QFontMetrics>
+#include <QMetaMethod>
 #include <QMouseEvent>
 #include <QPaintEvent>
 #include <QString>
@@ -184,6 +185,16 @@ void TAudioLevelMeterGUI::UpdateLayout() {
     FBitmap.fill(kBlack);
     FReadingHeightPx = QFontMetrics(FReadingFont, &FBitmap).height();
     FLabelHeightPx = QFontMetrics(FLabelFont, &FBitmap).height();
+    // The fonts' pixel sizes as a canvas on the bitmap reports them, which
+    // some places follow; asked once, not on every drawing.
+    QPainter canvas(&FBitmap);
+    const auto pixelSize = [&](const QFont& font) {
+      canvas.setFont(font);
+      return canvas.fontInfo().pixelSize();
+    };
+    FReadingFontPx = pixelSize(FReadingFont);
+    FCaptionFontPx = pixelSize(FCaptionFont);
+    FLabelFontPx = pixelSize(FLabelFont);
   }
   FBitmapCurrent = false;
   int32_t w = width();
@@ -239,6 +250,25 @@ void TAudioLevelMeterGUI::DrawLevels(int32_t PeakL, int32_t PeakR, int32_t Level
   FShownTexts = ReadingStrings(readings);
   FBitmapCurrent = true;
   update(changed);  // paintEvent copies what changed to the screen
+}
+
+void TAudioLevelMeterGUI::ShowLevels(int32_t PeakL, int32_t PeakR, int32_t LevelL,
+                                     int32_t LevelR) {
+  if (!isSignalConnected(QMetaMethod::fromSignal(&TAudioLevelMeterGUI::FrameWanted))) {
+    DrawLevels(PeakL, PeakR, LevelL, LevelR);
+    return;
+  }
+  const TReadings readings{PeakL, PeakR, LevelL, LevelR};
+  FPending = !(FBitmapCurrent && readings == FShownReadings);
+  FPendingReadings = readings;
+  if (FPending) emit FrameWanted();
+}
+
+void TAudioLevelMeterGUI::DrawPending() {
+  if (!FPending) return;
+  FPending = false;
+  const TReadings& r = FPendingReadings;
+  DrawLevels(r[0], r[1], r[2], r[3]);
 }
 
 void TAudioLevelMeterGUI::Paint(QPainter& Canvas, const TReadings& Readings, const QRegion& Clip) {
@@ -338,7 +368,7 @@ void TAudioLevelMeterGUI::DrawTexts(QPainter& Canvas, const std::array<std::stri
   Canvas.setFont(FReadingFont);
   Canvas.setPen(QColor(kWhite));
   const int32_t fs = kReadingPointSize;
-  const double fh = Canvas.fontInfo().pixelSize();
+  const double fh = FReadingFontPx;
   if (FOrientation) {
     TextOutIn(Canvas, Clip, (cw * 3) / 9 - (fs * 3) / 4, h - 29, FLetterL, FReadingHeightPx);
     TextOutIn(Canvas, Clip, (cw * 5) / 6 - (fs * 5) / 4, h - 29, FLetterR, FReadingHeightPx);
@@ -353,7 +383,7 @@ void TAudioLevelMeterGUI::DrawTexts(QPainter& Canvas, const std::array<std::stri
   }
   if (FOrientation) {
     Canvas.setFont(FCaptionFont);
-    const double captionHeight = Canvas.fontInfo().pixelSize();
+    const double captionHeight = FCaptionFontPx;
     // The caption is centred by the width the control's own font gives it.
     const int32_t t = fontMetrics().horizontalAdvance(QString::fromStdString(FModeText));
     TextOut(Canvas, RoundToInt((cw - t) / 1.7), RoundToInt(h - 1.5 * captionHeight),
@@ -405,7 +435,7 @@ void TAudioLevelMeterGUI::DrawScaleLabels(QPainter& Canvas, const QRegion& Clip)
   const int32_t ch = FBitmap.height();
   Canvas.setFont(FLabelFont);
   const int32_t fs = kLabelPointSize;
-  const double fh = Canvas.fontInfo().pixelSize();
+  const double fh = FLabelFontPx;
   const int32_t x0 = RoundToInt(cw / 2.0 - fh);
   for (std::size_t i = 0; i < kScaleLabels.size(); ++i) {
     const TScaleLabel& label = kScaleLabels[i];
@@ -449,7 +479,7 @@ void TAudioLevelMeterGUI::UpdateMeter(QObject* /*Sender*/) {
   FIdleA = RoundToInt((peakStep(FRandom) + 16.0 * FIdleA) / 17);
   FIdleB = RoundToInt((levelStep(FRandom) + 16.0 * FIdleB) / 17);
   // DrawLevels paints the black background itself.
-  DrawLevels(FIdleA - 920, FIdleA - 920, FIdleB - 940, FIdleB - 940);
+  ShowLevels(FIdleA - 920, FIdleA - 920, FIdleB - 940, FIdleB - 940);
 }
 
 }  // namespace dizide

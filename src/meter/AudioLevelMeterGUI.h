@@ -2,7 +2,8 @@
 // TAudioLevelMeterGUI: the painted stereo level meter. It is handed four
 // readings in tenths of a dB (0 = full scale, -963 = silence) and draws the
 // level and peak bars, the dB scale, the readings and, upright, the mode
-// caption into an off-screen bitmap that reaches the screen in one copy.
+// caption into an off-screen bitmap. New readings redraw only the bars'
+// and readings' pixels that change, and only those reach the screen.
 // It knows nothing of audio; on its own it idles with a low flicker.
 #pragma once
 
@@ -44,6 +45,12 @@ class TAudioLevelMeterGUI : public QWidget {
   // Paints the four readings (tenths of a dB) into the bitmap and shows it;
   // when nothing shown would change, it does nothing.
   void DrawLevels(int32_t PeakL, int32_t PeakR, int32_t LevelL, int32_t LevelR);
+  // The readings of a tick: drawn at once, or, where the window paces the
+  // meter's frames (something listens to FrameWanted), kept until the next
+  // frame's DrawPending: the ticks come faster than the screen shows frames.
+  void ShowLevels(int32_t PeakL, int32_t PeakR, int32_t LevelL, int32_t LevelR);
+  // Draws the readings that wait, if any.
+  void DrawPending();
 
   // Timer handler: the idle animation here, the measured readings in the
   // metered display.
@@ -65,6 +72,8 @@ class TAudioLevelMeterGUI : public QWidget {
  signals:
   // A left click on the meter.
   void Click();
+  // New readings wait for the next frame.
+  void FrameWanted();
 
  protected:
   void resizeEvent(QResizeEvent* Event) override;
@@ -124,6 +133,9 @@ class TAudioLevelMeterGUI : public QWidget {
   std::array<QStaticText, kScaleLabelCount> FLabelTexts;
   int32_t FReadingHeightPx = 0;  // a line of the readings' font in the bitmap
   int32_t FLabelHeightPx = 0;    // and of the scale labels' font
+  int FReadingFontPx = 0;        // the fonts' pixel sizes in the bitmap
+  int FCaptionFontPx = 0;
+  int FLabelFontPx = 0;
   // The readings' texts laid out so far, by text.
   std::unordered_map<std::string, QStaticText> FReadingTexts;
 
@@ -131,6 +143,8 @@ class TAudioLevelMeterGUI : public QWidget {
   // changed, and an unchanged tick nothing.
   bool FBitmapCurrent = false;
   TReadings FShownReadings{};
+  TReadings FPendingReadings{};
+  bool FPending = false;  // FPendingReadings wait to be drawn
   std::array<std::string, 4> FShownTexts;
 };
 

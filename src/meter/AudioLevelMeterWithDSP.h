@@ -28,7 +28,8 @@ class TAudioLevelMeterEx : public TAudioLevelMeterGUI {
   uint32_t TimerInterval() const;
   void SetTimerInterval(uint32_t Value);
 
-  // Measures and draws while the parent is shown; does nothing otherwise.
+  // Measures and shows the readings (ShowLevels) while the parent is shown;
+  // does nothing otherwise.
   void UpdateMeter(QObject* Sender) override;
 
   // Click handler: Peak becomes QPPM, anything else Peak, from the next tick.

@@ -1,6 +1,7 @@
 // SPDX-License-Identifier: MIT
 #include "app/FrameClock.h"
 
+#include <QAbstractEventDispatcher>
 #include <QCoreApplication>
 #include <QEvent>
 #include <QScreen>
@@ -19,7 +20,9 @@ TFrameClock::TFrameClock(QWidget* window) : QObject(window), FWindow(window) {
   FTimer.setSingleShot(true);
   // A coarse timer may fire a little early: that would be a frame too soon.
   FTimer.setTimerType(Qt::PreciseTimer);
-  connect(&FTimer, &QTimer::timeout, this, &TFrameClock::Tick);
+  connect(&FTimer, &QTimer::timeout, this, &TFrameClock::TickIfDue);
+  connect(QAbstractEventDispatcher::instance(), &QAbstractEventDispatcher::aboutToBlock, this,
+          &TFrameClock::TickIfDue);
   window->installEventFilter(this);
 }
 
@@ -30,7 +33,9 @@ int64_t TFrameClock::IntervalNs() const {
 }
 
 void TFrameClock::RequestFrame() {
-  if (!FInTick) Schedule();
+  if (FInTick) return;
+  FFrameAsked = true;
+  Schedule();
 }
 
 bool TFrameClock::eventFilter(QObject* watched, QEvent* event) {
@@ -42,16 +47,21 @@ bool TFrameClock::eventFilter(QObject* watched, QEvent* event) {
 
 void TFrameClock::Schedule() {
   if (FTimer.isActive()) return;
-  const int64_t waitNs = FSinceTick.isValid() ? IntervalNs() - FSinceTick.nsecsElapsed() : 0;
+  const int64_t dueNs = FSinceTick.isValid() ? IntervalNs() - FSinceTick.nsecsElapsed() : 0;
   // Rounded up: never sooner than a frame after the last one.
-  FTimer.start(static_cast<int>(std::max<int64_t>(0, (waitNs + kNsPerMs - 1) / kNsPerMs)));
+  const int64_t waitNs = std::max<int64_t>(0, dueNs) + IntervalNs();
+  FTimer.start(static_cast<int>((waitNs + kNsPerMs - 1) / kNsPerMs));
+}
+
+void TFrameClock::TickIfDue() {
+  if (FInTick || !Pending()) return;
+  if (FSinceTick.isValid() && FSinceTick.nsecsElapsed() < IntervalNs()) return;
+  Tick();
 }
 
 void TFrameClock::Tick() {
-  if (FSinceTick.isValid() && FSinceTick.nsecsElapsed() < IntervalNs()) {
-    Schedule();
-    return;
-  }
+  FTimer.stop();
+  FFrameAsked = false;
   FSinceTick.start();
   ++FTicks;
   FInTick = true;

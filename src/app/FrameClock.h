@@ -3,7 +3,10 @@
 // that changes asks its window for a repaint at once (Qt's update request);
 // the clock holds those requests back and passes one on per frame, so that
 // everything that changed within a frame reaches the screen in one paint and
-// one flush. While nothing changes it does not tick at all.
+// one flush. A frame falls due a frame period after the last one and is
+// made when the event loop next goes idle, on a wake that something else
+// (the meter's tick, mostly) makes anyway; a timer a period later stands in
+// when nothing else wakes the loop. While nothing changes it does not tick.
 #pragma once
 
 #include <QElapsedTimer>
@@ -29,8 +32,8 @@ class TFrameClock : public QObject {
   // Frames ticked so far: each paints the window once, or not at all when
   // nothing had changed.
   uint64_t Ticks() const { return FTicks; }
-  // Whether a frame is due, for a repaint or for BeforeFrame.
-  bool Pending() const { return FTimer.isActive(); }
+  // Whether a frame is wanted, for a repaint or for BeforeFrame.
+  bool Pending() const { return FRepaintHeld || FFrameAsked; }
   // The screen's frame period, nanoseconds.
   int64_t IntervalNs() const;
 
@@ -44,12 +47,14 @@ class TFrameClock : public QObject {
 
  private:
   void Schedule();
+  void TickIfDue();
   void Tick();
 
   QWidget* FWindow;
-  QTimer FTimer;               // single shot, to the next frame
+  QTimer FTimer;               // single shot, a period after the next frame is due
   QElapsedTimer FSinceTick;    // invalid until the first tick
   bool FRepaintHeld = false;   // an update request of the window waits for the frame
+  bool FFrameAsked = false;    // RequestFrame asked for a frame
   bool FInTick = false;        // BeforeFrame runs: its changes go into this frame
   bool FPassing = false;       // the clock's own update request is on its way
   uint64_t FTicks = 0;

@@ -14,6 +14,9 @@ constexpr std::size_t kMaxTexts = 4096;
 
 TCaption::TCaption(const QString& text, QWidget* parent) : QLabel(text, parent) {
   setTextFormat(Qt::PlainText);
+  // paintEvent paints the window's background beneath itself: Qt need not
+  // paint the window there first.
+  setAttribute(Qt::WA_OpaquePaintEvent);
 }
 
 const QStaticText& TCaption::LaidOut(const QString& text) {
@@ -28,6 +31,7 @@ const QStaticText& TCaption::LaidOut(const QString& text) {
 
 void TCaption::paintEvent(QPaintEvent* /*event*/) {
   QPainter painter(this);
+  painter.fillRect(rect(), parentWidget()->palette().window());
   drawFrame(&painter);
   const QString shown = text();
   if (shown.isEmpty()) return;

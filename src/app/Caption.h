@@ -1,9 +1,9 @@
 // SPDX-License-Identifier: MIT
 // TCaption: a label of one line of plain text whose text changes often (the
-// buffer number, the stream's time, CPU load and status flags). It paints as
-// a QLabel does, from text laid out once per distinct text instead of on
-// every paint, and it keeps its size when its text changes, so a new text
-// only repaints it.
+// buffer number, the stream's time, CPU load and status flags), on the
+// window's background. It paints as a QLabel does there, from text laid out
+// once per distinct text instead of on every paint, and paints the
+// background beneath itself, so a new text repaints the caption alone.
 #pragma once
 
 #include <QLabel>

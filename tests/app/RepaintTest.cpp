@@ -1,10 +1,11 @@
 // SPDX-License-Identifier: MIT
-// What the waveform view and the buffer scroll bar put on the screen, after
-// every change, against the same pictures painted from scratch. The view
-// clears and repaints only the rows that changed and the scroll bar skips
-// repaints it deems invisible, so the fault looked for is a stale pixel:
-// in the view's bitmap, in its paint, or on the window's backing store, which
-// the window paints once a frame.
+// What the waveform view, the buffer scroll bar and the captions put on the
+// screen, after every change, against the same pictures painted from
+// scratch. The view clears and repaints only the rows that changed, the
+// scroll bar skips repaints it deems invisible and moves a painted slider,
+// the captions draw text laid out earlier, so the fault looked for is a
+// stale or misplaced pixel: in the view's bitmap, in a paint, or on the
+// window's backing store, which the window paints once a frame.
 #include <gtest/gtest.h>
 
 #include <QCoreApplication>
@@ -306,6 +307,36 @@ TEST_F(RepaintTest, TheBufferScrollBarShowsWhatAPlainScrollBarWould) {
     }
   }
   EXPECT_GT(hoveredChecks, 100);
+}
+
+// The captions against a plain QLabel of the same place, font, frame and
+// alignment, painted on the window's background, for the texts they show.
+TEST_F(RepaintTest, CaptionsShowWhatAPlainLabelWould) {
+  std::unique_ptr<TForm1> window = ShowWindow();
+  const std::vector<QString> texts{
+      "StaticTextCpuLoad", "0,03", "0,12", "1,00", "499421:37:22", "0:00:01", "$00000004", "$00000010",
+      "Buffer", "0", "7", "42", "369", "100000", "", "W", "iiii", "0,03"};
+  for (QLabel* caption : {window->LabelBufferNr, window->StaticTextPAFlags, window->StaticTextPATime,
+                          window->StaticTextCpuLoad}) {
+    QLabel reference(window.get());
+    reference.setGeometry(caption->geometry());
+    reference.setFont(caption->font());
+    reference.setAlignment(caption->alignment());
+    reference.setFrameStyle(caption->frameStyle());
+    reference.setLineWidth(caption->lineWidth());
+    reference.hide();
+    for (const QString& text : texts) {
+      SCOPED_TRACE(testing::Message() << "text \"" << text.toStdString() << "\" at " << caption->x() << ", "
+                                      << caption->y());
+      caption->setText(text);
+      reference.setText(text);
+      QImage expected(caption->size(), QImage::Format_RGB32);
+      expected.fill(window->palette().window().color());
+      reference.render(&expected, QPoint(), QRegion(), QWidget::DrawChildren);
+      EXPECT_EQ(Difference(OnScreen(*caption), expected), "") << "the screen";
+      EXPECT_EQ(caption->size(), reference.size());
+    }
+  }
 }
 
 }  // namespace

@@ -1,6 +1,7 @@
 // SPDX-License-Identifier: MIT
 #include "app/Caption.h"
 
+#include <QEvent>
 #include <QFontMetricsF>
 #include <QPainter>
 #include <QStyleOption>
@@ -19,14 +20,22 @@ TCaption::TCaption(const QString& text, QWidget* parent) : QLabel(text, parent) 
   setAttribute(Qt::WA_OpaquePaintEvent);
 }
 
-const QStaticText& TCaption::LaidOut(const QString& text) {
+const TCaption::TLaidOut& TCaption::LaidOut(const QString& text) {
   auto found = FTexts.find(text);
   if (found != FTexts.end()) return found->second;
   if (FTexts.size() >= kMaxTexts) FTexts.clear();
   QStaticText laidOut(text);
   laidOut.setTextFormat(Qt::PlainText);
   laidOut.setPerformanceHint(QStaticText::AggressiveCaching);
-  return FTexts.emplace(text, laidOut).first->second;
+  laidOut.prepare(QTransform(), font());
+  const qreal width = laidOut.size().width();
+  return FTexts.emplace(text, TLaidOut{laidOut, width}).first->second;
+}
+
+void TCaption::changeEvent(QEvent* event) {
+  // The texts were laid out in the old font.
+  if (event->type() == QEvent::FontChange) FTexts.clear();
+  QLabel::changeEvent(event);
 }
 
 void TCaption::paintEvent(QPaintEvent* /*event*/) {
@@ -38,11 +47,11 @@ void TCaption::paintEvent(QPaintEvent* /*event*/) {
   QStyleOption option;
   option.initFrom(this);
   painter.setPen(QPen(option.palette.brush(foregroundRole()), painter.pen().widthF()));
-  // Where QLabel's aligned line of text would start: the line's natural
-  // width and height placed in the contents by the alignment.
-  const QStaticText& laidOut = LaidOut(shown);
+  // Where QLabel's aligned line of text starts: the line's natural width
+  // and its height placed in the contents by the alignment.
+  const TLaidOut& laidOut = LaidOut(shown);
   const QFontMetricsF metrics(font());
-  const QSizeF size(laidOut.size().width(), metrics.ascent() + metrics.descent());
+  const QSizeF size(laidOut.Width, metrics.ascent() + metrics.descent());
   const QRectF area = contentsRect();
   QPointF at = area.topLeft();
   const Qt::Alignment align = alignment();
@@ -50,7 +59,7 @@ void TCaption::paintEvent(QPaintEvent* /*event*/) {
   if (align & Qt::AlignRight) at.rx() += area.width() - size.width();
   if (align & Qt::AlignVCenter) at.ry() += (area.height() - size.height()) / 2;
   if (align & Qt::AlignBottom) at.ry() += area.height() - size.height();
-  painter.drawStaticText(at, laidOut);
+  painter.drawStaticText(at, laidOut.Text);
 }
 
 }  // namespace dizide

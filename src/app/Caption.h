@@ -19,13 +19,19 @@ class TCaption : public QLabel {
 
  protected:
   void paintEvent(QPaintEvent* event) override;
+  void changeEvent(QEvent* event) override;
 
  private:
-  const QStaticText& LaidOut(const QString& text);
+  // A text laid out, and the width of its line.
+  struct TLaidOut {
+    QStaticText Text;
+    qreal Width = 0;
+  };
+  const TLaidOut& LaidOut(const QString& text);
 
   // The texts laid out so far; buffer numbers repeat with every pass of a
   // file, so a few thousand cover a long one.
-  std::unordered_map<QString, QStaticText> FTexts;
+  std::unordered_map<QString, TLaidOut> FTexts;
 };
 
 }  // namespace dizide

@@ -1,7 +1,9 @@
 // SPDX-License-Identifier: MIT
 // TAudioLevelMeterEx: the level meter the main window shows. On every tick
 // of its 11 ms timer it measures the block the player sent to the output
-// last and draws the readings; a click switches between Peak and QPPM.
+// last and shows the readings (drawn at once, or at the window's next frame
+// where the window paces the meter's frames); a click switches between Peak
+// and QPPM.
 //
 // The window places it with
 //   LevelMeter = new TAudioLevelMeterEx(this, mmPeak);  // this owns it

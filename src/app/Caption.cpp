@@ -2,6 +2,7 @@
 #include "app/Caption.h"
 
 #include <QEvent>
+#include <algorithm>
 #include <QFontMetricsF>
 #include <QPainter>
 #include <QStyleOption>
@@ -32,9 +33,42 @@ const TCaption::TLaidOut& TCaption::LaidOut(const QString& text) {
   return FTexts.emplace(text, TLaidOut{laidOut, width}).first->second;
 }
 
+bool TCaption::DigitsStandAlone() {
+  if (FDigitsChecked) return FDigitsStandAlone;
+  FDigitsChecked = true;
+  FDigitsStandAlone = true;
+  for (char a = '0'; a <= '9' && FDigitsStandAlone; ++a) {
+    for (char b = '0'; b <= '9' && FDigitsStandAlone; ++b) {
+      QStaticText pair(QString(QChar(a)) + QChar(b));
+      pair.setTextFormat(Qt::PlainText);
+      pair.prepare(QTransform(), font());
+      FDigitsStandAlone = pair.size().width() == LaidOut(QString(QChar(a))).Width + LaidOut(QString(QChar(b))).Width;
+    }
+  }
+  return FDigitsStandAlone;
+}
+
+QPointF TCaption::LineStart(qreal width) const {
+  // Where QLabel's aligned line of text starts: the line's natural width
+  // and its height placed in the contents by the alignment.
+  const QFontMetricsF metrics(font());
+  const QSizeF size(width, metrics.ascent() + metrics.descent());
+  const QRectF area = contentsRect();
+  QPointF at = area.topLeft();
+  const Qt::Alignment align = alignment();
+  if (align & Qt::AlignHCenter) at.rx() += (area.width() - size.width()) / 2;
+  if (align & Qt::AlignRight) at.rx() += area.width() - size.width();
+  if (align & Qt::AlignVCenter) at.ry() += (area.height() - size.height()) / 2;
+  if (align & Qt::AlignBottom) at.ry() += area.height() - size.height();
+  return at;
+}
+
 void TCaption::changeEvent(QEvent* event) {
   // The texts were laid out in the old font.
-  if (event->type() == QEvent::FontChange) FTexts.clear();
+  if (event->type() == QEvent::FontChange) {
+    FTexts.clear();
+    FDigitsChecked = false;
+  }
   QLabel::changeEvent(event);
 }
 
@@ -47,19 +81,23 @@ void TCaption::paintEvent(QPaintEvent* /*event*/) {
   QStyleOption option;
   option.initFrom(this);
   painter.setPen(QPen(option.palette.brush(foregroundRole()), painter.pen().widthF()));
-  // Where QLabel's aligned line of text starts: the line's natural width
-  // and its height placed in the contents by the alignment.
-  const TLaidOut& laidOut = LaidOut(shown);
-  const QFontMetricsF metrics(font());
-  const QSizeF size(laidOut.Width, metrics.ascent() + metrics.descent());
-  const QRectF area = contentsRect();
-  QPointF at = area.topLeft();
-  const Qt::Alignment align = alignment();
-  if (align & Qt::AlignHCenter) at.rx() += (area.width() - size.width()) / 2;
-  if (align & Qt::AlignRight) at.rx() += area.width() - size.width();
-  if (align & Qt::AlignVCenter) at.ry() += (area.height() - size.height()) / 2;
-  if (align & Qt::AlignBottom) at.ry() += area.height() - size.height();
-  painter.drawStaticText(at, laidOut.Text);
+  const bool number = std::all_of(shown.begin(), shown.end(), [](QChar c) { return c >= '0' && c <= '9'; });
+  if (!number || !DigitsStandAlone()) {
+    const TLaidOut& laidOut = LaidOut(shown);
+    painter.drawStaticText(LineStart(laidOut.Width), laidOut.Text);
+    return;
+  }
+  // A number, digit by digit: in a font that neither kerns nor joins two
+  // digits each stands where the whole line would put it, and a number
+  // never seen before (every buffer of a long file) needs no layout.
+  qreal width = 0;
+  for (const QChar digit : shown) width += LaidOut(QString(digit)).Width;
+  QPointF at = LineStart(width);
+  for (const QChar digit : shown) {
+    const TLaidOut& laidOut = LaidOut(QString(digit));
+    painter.drawStaticText(at, laidOut.Text);
+    at.rx() += laidOut.Width;
+  }
 }
 
 }  // namespace dizide

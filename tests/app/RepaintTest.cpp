@@ -313,9 +313,12 @@ TEST_F(RepaintTest, TheBufferScrollBarShowsWhatAPlainScrollBarWould) {
 // alignment, painted on the window's background, for the texts they show.
 TEST_F(RepaintTest, CaptionsShowWhatAPlainLabelWould) {
   std::unique_ptr<TForm1> window = ShowWindow();
-  const std::vector<QString> texts{
-      "StaticTextCpuLoad", "0,03", "0,12", "1,00", "499421:37:22", "0:00:01", "$00000004", "$00000010",
-      "Buffer", "0", "7", "42", "369", "100000", "", "W", "iiii", "0,03"};
+  std::vector<QString> texts{
+      "StaticTextCpuLoad", "0,3 %", "12,0 %", "100,0 %", "499421:37:22", "0:00:01", "$00000004", "$00000010",
+      "Buffer", "", "W", "iiii", "0,3 %"};
+  // Buffer numbers: every pair of digits, and long numbers.
+  for (int n = 0; n < 100; ++n) texts.push_back(QString::number(n));
+  for (int n : {100, 101, 111, 119, 1000, 10007, 123456, 9999999, 2147483647}) texts.push_back(QString::number(n));
   for (QLabel* caption : {window->LabelBufferNr, window->StaticTextPAFlags, window->StaticTextPATime,
                           window->StaticTextCpuLoad}) {
     QLabel reference(window.get());

@@ -36,6 +36,12 @@ void QuitOnSignals() {
 }  // namespace
 
 int main(int argc, char** argv) {
+  // Each frame the window sends the X server a few small changed
+  // rectangles. Through the connection itself they cost the server and the
+  // program less than shared-memory images, which make every frame wait
+  // for the server to let go of the last one. Whoever sets the variable
+  // keeps the choice.
+  if (!qEnvironmentVariableIsSet("QT_XCB_NO_MITSHM")) qputenv("QT_XCB_NO_MITSHM", "1");
   // Qt 6 always scales 96-dpi layouts to the screen, so the window needs no
   // scaling switch of its own.
   QApplication app(argc, argv);

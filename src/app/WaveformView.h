@@ -9,7 +9,9 @@
 
 #include <QImage>
 #include <QPixmap>
+#include <QPoint>
 #include <QRect>
+#include <QRegion>
 #include <QScrollBar>
 #include <QSize>
 #include <QStyle>
@@ -24,12 +26,12 @@ class TWaveformView : public QWidget {
 
   // The bitmap, Width x Height pixels, all black, to draw into; Changed()
   // shows it. Only what the last drawing inked is cleared again: a drawing
-  // of one buffer spans a few rows of the view.
+  // of one buffer spans a few rows of each part of the view.
   QImage& BlankBitmap(int Width, int Height);
-  // Shows the bitmap, into which the drawing since BlankBitmap inked only
-  // the rows of Inked (empty: nothing); only those and the rows cleared are
-  // repainted, the rest stays black.
-  void Changed(const QRect& Inked);
+  // Shows the bitmap, into which the drawing since BlankBitmap drew one
+  // polyline through Points (none: nothing); only what it inked and what
+  // was cleared are repainted, the rest stays black.
+  void Changed(const QPoint* Points, int Count);
 
   // The bitmap as a picture, as an image control hands it out.
   QPixmap pixmap() const { return QPixmap::fromImage(FBitmap); }
@@ -39,8 +41,8 @@ class TWaveformView : public QWidget {
 
  private:
   QImage FBitmap;
-  QRect FInked;    // what the last drawing changed: the rows it inked
-  QRect FCleared;  // what BlankBitmap cleared for this drawing
+  QRegion FInked;    // what the last drawing changed: the pixels it inked
+  QRegion FCleared;  // what BlankBitmap cleared for this drawing
 };
 
 // TBufferScrollBar: the horizontal scroll bar that picks a buffer. It moves

@@ -397,7 +397,7 @@ void TForm1::DrawWaveForm(const int16_t* samples) {
   const int h = ImageWaveForm->height() - 1;
   QImage& bitmap = ImageWaveForm->BlankBitmap(n, h);
   if (samples == nullptr) {
-    ImageWaveForm->Changed(QRect());
+    ImageWaveForm->Changed(nullptr, 0);
     return;
   }
   // (0, y0), (1, y0), (2, y1), ... (n, y[n-1]): each frame one pixel to
@@ -410,9 +410,7 @@ void TForm1::DrawWaveForm(const int16_t* samples) {
     painter.setPen(QPen(QColor(kWaveColour), 1));
     painter.drawPolyline(FWavePoints.data(), static_cast<int>(FWavePoints.size()));
   }
-  const auto [top, bottom] = std::minmax_element(
-      FWavePoints.begin(), FWavePoints.end(), [](QPoint a, QPoint b) { return a.y() < b.y(); });
-  ImageWaveForm->Changed(QRect(0, top->y(), n, bottom->y() - top->y() + 1));
+  ImageWaveForm->Changed(FWavePoints.data(), static_cast<int>(FWavePoints.size()));
 }
 
 void TForm1::ScrollBar1Change() {

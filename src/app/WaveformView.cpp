@@ -64,10 +64,33 @@ TBufferScrollBar::TBufferScrollBar(QWidget* parent) : QScrollBar(Qt::Horizontal,
 }
 
 void TBufferScrollBar::sliderChange(SliderChange change) {
+  if (change != SliderValueChange) {
+    QScrollBar::sliderChange(change);
+    return;
+  }
   // A position change that leaves the look as painted needs no repaint; a
   // repaint already asked for shows the new position anyway.
-  if (change == SliderValueChange && Look() == FPainted) return;
-  QScrollBar::sliderChange(change);
+  const TLook look = Look();
+  if (look == FPainted) return;
+  // When only the slider moved along the groove at rest, only where it was
+  // and where it is change.
+  const TLook& was = FPainted;
+  const bool sliderOnly = look.Travel == was.Travel && look.AtMinimum == was.AtMinimum &&
+                          look.AtMaximum == was.AtMaximum && !NearEnd(look.SliderPx) &&
+                          !NearEnd(was.SliderPx) && !underMouse() && !isSliderDown();
+  if (!sliderOnly) {
+    QScrollBar::sliderChange(change);
+    return;
+  }
+  update(SliderArea(was.SliderPx) | SliderArea(look.SliderPx));
+}
+
+bool TBufferScrollBar::NearEnd(int sliderPx) const {
+  return sliderPx < kEndPx || sliderPx > FTravelPx - kEndPx;
+}
+
+QRect TBufferScrollBar::SliderArea(int sliderPx) const {
+  return FSliderAtMinimum.adjusted(-kOutlinePx, 0, kOutlinePx, 0).translated(sliderPx, 0);
 }
 
 void TBufferScrollBar::paintEvent(QPaintEvent* event) {
@@ -113,15 +136,10 @@ QRect TBufferScrollBar::SliderRect(const QStyleOptionSlider& option) const {
 }
 
 void TBufferScrollBar::PaintResting(QPainter& painter, const TLook& look) {
-  constexpr int kOutlinePx = 1;
   QStyleOptionSlider option = RestingOption();
   const QImage& groove = Groove(option);
-  // Within a few pixels of either end the slider meets the arrows' edges:
-  // there the style paints each place of its own.
-  constexpr int kEndPx = 3;
-  const bool nearEnd = look.SliderPx < kEndPx || look.SliderPx > FTravelPx - kEndPx;
   const TRestingKey key{FGrooveKey, look.Travel, look.AtMinimum, look.AtMaximum,
-                        nearEnd ? look.SliderPx : -1};
+                        NearEnd(look.SliderPx) ? look.SliderPx : -1};
   if (key != FRestingKey || FResting.isNull()) {
     FRestingKey = key;
     FRestingSliderPx = look.SliderPx;
@@ -133,9 +151,8 @@ void TBufferScrollBar::PaintResting(QPainter& painter, const TLook& look) {
   painter.drawImage(0, 0, FResting);
   if (look.SliderPx == FRestingSliderPx) return;
   // The slider moved along the groove: the groove where it was, the slider
-  // where it is. The style draws the slider's outline a pixel beyond its
-  // rectangle.
-  const QRect was = FSliderAtMinimum.adjusted(-kOutlinePx, 0, kOutlinePx, 0).translated(FRestingSliderPx, 0);
+  // where it is.
+  const QRect was = SliderArea(FRestingSliderPx);
   painter.drawImage(was.topLeft(), groove, was);
   painter.drawImage(was.translated(look.SliderPx - FRestingSliderPx, 0).topLeft(), FResting, was);
 }

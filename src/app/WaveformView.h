@@ -53,7 +53,8 @@ class TWaveformView : public QWidget {
 // travel worked out once for the bar's size and range. At rest (the mouse
 // away, nothing pressed) the bar is painted from an image of the style's
 // whole paint of it, made once per look of its ends, in which the slider is
-// moved along its travel: the pixels of the style's own paint.
+// moved along its travel: the pixels of the style's own paint. A slider
+// that only moved repaints where it was and where it is.
 class TBufferScrollBar : public QScrollBar {
  public:
   explicit TBufferScrollBar(QWidget* parent);
@@ -81,6 +82,14 @@ class TBufferScrollBar : public QScrollBar {
     bool operator==(const TLook&) const = default;
   };
   TLook Look();
+  // Within a few pixels of either end the slider meets the arrows' edges:
+  // there the style paints each place of its own.
+  static constexpr int kEndPx = 3;
+  bool NearEnd(int sliderPx) const;
+  // What the slider at sliderPx covers; the style draws its outline a
+  // pixel beyond its rectangle.
+  static constexpr int kOutlinePx = 1;
+  QRect SliderArea(int sliderPx) const;
   // The style's option for a paint with the mouse away and nothing pressed.
   QStyleOptionSlider RestingOption() const;
   QRect SliderRect(const QStyleOptionSlider& option) const;

@@ -135,7 +135,10 @@ start_dizide stopped "$PROGRAM" "$WORK/jack-home" 0
 stopped_from=$SECONDS
 start_dizide jack "$PROGRAM" "$WORK/jack-home" 1
 start_dizide alsa "$PROGRAM" "$WORK/alsa-home" 1
-[ -n "$BASELINE" ] && start_dizide baseline "$BASELINE/dizide" "$WORK/jack-home" 1
+if [ -n "$BASELINE" ]; then
+  start_dizide baseline "$BASELINE/dizide" "$WORK/jack-home" 1
+  start_dizide baseline-alsa "$BASELINE/dizide" "$WORK/alsa-home" 1
+fi
 start_fed_meter jmeters ':in-[12]$' jmeters -name "jmeters-bench" L R
 # meterbridge wants ports to meter: the silent capture ports, beside mpg123.
 start_fed_meter meterbridge ':meter_[12]$' meterbridge -n "meterbridge-bench" system:capture_1 system:capture_2
@@ -144,7 +147,7 @@ wait_left=$(( DEMO_LENGTH_S - (SECONDS - stopped_from) ))
 sleep "$(( wait_left > WARMUP_S ? wait_left : WARMUP_S ))"
 
 tags=(jack alsa stopped jmeters meterbridge)
-[ -n "$BASELINE" ] && tags+=(baseline)
+[ -n "$BASELINE" ] && tags+=(baseline baseline-alsa)
 declare -A start xstart
 counters=()
 for tag in "${tags[@]}"; do
@@ -170,17 +173,18 @@ declare -A label=(
   [stopped]="dizide stopped, window shown"
   [jmeters]="jmeters (JACK meter)"
   [meterbridge]="meterbridge"
-  [baseline]="dizide as built in $BASELINE (JACK host API)"
+  [baseline]="dizide as built in $(basename "$BASELINE") (JACK host API)"
+  [baseline-alsa]="dizide as built in $(basename "$BASELINE") (ALSA's jack plug-in)"
 )
 echo "Shares of one core over the same ${MEASURE_S} s, on one JACK dummy server, each under its own Xvfb:"
-printf '%-70s %8s %8s %8s %9s\n' "program" "itself" "X" "both" "frames/s"
+printf '%-64s %8s %8s %8s %9s\n' "program" "itself" "X" "both" "frames/s"
 for tag in "${tags[@]}"; do
   read -r frames seconds <"$WORK/$tag.frames"
-  printf '%-70s %8s %8s %8s %9s\n' "${label[$tag]}" "$(share "${own[$tag]}")" "$(share "${x[$tag]}")" \
+  printf '%-64s %8s %8s %8s %9s\n' "${label[$tag]}" "$(share "${own[$tag]}")" "$(share "${x[$tag]}")" \
     "$(share "${both[$tag]}")" "$(awk -v f="$frames" -v s="$seconds" 'BEGIN { printf "%.1f", f / s }')"
 done
 for tag in jmeters meterbridge; do
-  printf '%-70s %8s %8s %8s %9s\n' "mpg123 -o jack feeding $tag" \
+  printf '%-64s %8s %8s %8s %9s\n' "mpg123 -o jack feeding $tag" \
     "$(share $(( $(cpu_ticks "${PIDS[$tag.mpg123]}") - start[$tag.mpg123] )))" - - -
 done
 
@@ -191,6 +195,9 @@ for tag in jack alsa; do
 done
 if [ -n "$BASELINE" ]; then
   echo "  dizide playing (JACK host API) / the baseline build = $(ratio "${both[jack]}" "${both[baseline]}")"
+  echo "  dizide playing (ALSA's jack plug-in) / the baseline build = $(ratio "${both[alsa]}" "${both[baseline-alsa]}")"
+  echo "  the baseline build (JACK host API) / jmeters = $(ratio "${both[baseline]}" "${both[jmeters]}")," \
+       "(ALSA's jack plug-in) / jmeters = $(ratio "${both[baseline-alsa]}" "${both[jmeters]}")"
 fi
 echo "dizide stopped: $(share "${own[stopped]}") of one core (target at most 0.015)"
 echo "Frames reaching the X server at most the screen's refresh rate, 60 Hz under Xvfb."

@@ -107,11 +107,21 @@ start_fed_meter() {
   shift 2
   own_xvfb "$tag"
   jack_lsp >"$WORK/ports.before"
-  DISPLAY="${DISPLAYS[$tag]}" "$@" >"$WORK/$tag.log" 2>&1 &
-  BACKGROUND_PIDS+=($!)
-  PIDS[$tag]=$!
-  wait_for 10 bash -c "jack_lsp | grep -vxFf '$WORK/ports.before' | grep -q ." \
-    || { echo "bench_program: $tag did not join the JACK server (display ${DISPLAYS[$tag]})"; cat "$WORK/$tag.log" "$WORK/xvfb.$tag.log"; exit 1; }
+  local attempt
+  for attempt in 1 2; do
+    DISPLAY="${DISPLAYS[$tag]}" "$@" >"$WORK/$tag.log" 2>&1 &
+    BACKGROUND_PIDS+=($!)
+    PIDS[$tag]=$!
+    wait_for 10 bash -c "jack_lsp | grep -vxFf '$WORK/ports.before' | grep -q ." && break
+    # meterbridge's SDL now and then fails to open a display that has just
+    # come up: once more.
+    if [ "$attempt" = 2 ] || kill -0 "${PIDS[$tag]}" 2>/dev/null; then
+      echo "bench_program: $tag did not join the JACK server (display ${DISPLAYS[$tag]})"
+      cat "$WORK/$tag.log" "$WORK/xvfb.$tag.log"
+      exit 1
+    fi
+    sleep 1
+  done
   sleep 0.5  # all of its ports
   mapfile -t inputs < <(jack_lsp | grep -vxFf "$WORK/ports.before" | grep -E "$input_ports")
   jack_lsp >"$WORK/ports.before"

@@ -1,46 +1,73 @@
 #!/usr/bin/env bash
 # SPDX-License-Identifier: MIT
-# CPU use of the whole program while it plays Demo.wav on repeat on a JACK
-# dummy device under Xvfb, beside `mpg123 -o jack` and sox's `play` (through
-# ALSA's JACK plugin) playing the same audio on the same server at the same
-# time. Each figure is a share of one core over the same 20 s; the program's
-# is also given as a ratio to each reference. Then the program's share while
-# it stands stopped (the stream runs on, passing silence).
-# Usage: bench_program.sh [BUILD_DIR]  (default: the repository's build/)
+# CPU use of the whole program beside the meter programs users already run,
+# all at the same time on one JACK dummy server, each under an X server of
+# its own (Xvfb), over the same MEASURE_S seconds:
+#   - dizide playing Demo.wav on repeat on PortAudio's JACK host API,
+#   - dizide playing it on repeat on the ALSA path, through ALSA's jack plug-in,
+#   - dizide stopped with its window shown (the stream runs on, passing input),
+#   - jmeters and meterbridge, each fed by its own `mpg123 -o jack`
+#     playing the same audio (as MP3), connected with jack_connect,
+#   - and, given a second build folder, that build of dizide playing as the
+#     first does: the cost before a change, measured in the same run.
+# For each: the program's CPU and its X server's, as shares of one core, from
+# /proc, and the frames a second that reach its X server (counted with the X
+# DAMAGE extension); then dizide's ratios to the others.
+# Usage: bench_program.sh [BUILD_DIR [BASELINE_BUILD_DIR]]
+#   (default: the repository's build/, no baseline)
 set -euo pipefail
 source "$(dirname "${BASH_SOURCE[0]}")/../scripts/common.sh"
 BUILD="${1:-$ROOT/build}"
+BASELINE="${2:-}"
 PROGRAM="$BUILD/dizide"
 DEMO="$BUILD/Demo.wav"
+FRAME_COUNTER="$BUILD/xdamage_frames"
 WINDOW_TITLE="Dizide  V0.14 - test of TAudioLevelMeterGUI"
-MEASURE_S=20
-STOPPED_S=10
-WARMUP_S=2
+MEASURE_S="${MEASURE_S:-30}"
+WARMUP_S=3
 DEMO_LENGTH_S=9  # Demo.wav is a little shorter: after this a pass has ended
 REPEAT_CHECKBOX_X=200  # inside CheckBoxRepeat (184, 75, 56 x 19), window coordinates
 REPEAT_CHECKBOX_Y=84
 TICKS_PER_S="$(getconf CLK_TCK)"
 
-[ -x "$PROGRAM" ] && [ -f "$DEMO" ] || { echo "bench_program: build the program first (scripts/bench does)"; exit 1; }
+for f in "$PROGRAM" "$FRAME_COUNTER"; do
+  [ -x "$f" ] || { echo "bench_program: $f is missing: build first (scripts/bench does)"; exit 1; }
+done
+[ -f "$DEMO" ] || { echo "bench_program: $DEMO is missing: build first"; exit 1; }
+if [ -n "$BASELINE" ]; then
+  [ -x "$BASELINE/dizide" ] || { echo "bench_program: no program in the baseline build $BASELINE"; exit 1; }
+fi
 
 background_init
 
 # cpu_ticks PID: user + system clock ticks the process has used so far.
 cpu_ticks() { awk '{ print $14 + $15 }' "/proc/$1/stat"; }
 
-# share TICKS SECONDS: the share of one core, as a decimal fraction.
-share() { awk -v t="$1" -v s="$2" -v hz="$TICKS_PER_S" 'BEGIN { printf "%.4f", t / hz / s }'; }
+# share TICKS: the share of one core over the measurement, as a decimal fraction.
+share() { awk -v t="$1" -v s="$MEASURE_S" -v hz="$TICKS_PER_S" 'BEGIN { printf "%.4f", t / hz / s }'; }
 
-start_xvfb bench_program
+# ratio A B: A / B with two decimals.
+ratio() { awk -v a="$1" -v b="$2" 'BEGIN { if (b > 0) printf "%.2f", a / b; else print "n/a" }'; }
+
+# own_xvfb TAG: an X server for one program; sets DISPLAYS[TAG] and XVFB[TAG].
+declare -A DISPLAYS XVFB
+own_xvfb() {
+  Xvfb -displayfd 3 -screen 0 1024x768x24 -nolisten tcp 3>"$WORK/display.$1" 2>"$WORK/xvfb.$1.log" &
+  XVFB[$1]=$!
+  BACKGROUND_PIDS+=($!)
+  wait_for 10 test -s "$WORK/display.$1" || { echo "bench_program: Xvfb did not start" >&2; cat "$WORK/xvfb.$1.log" >&2; exit 1; }
+  DISPLAYS[$1]=":$(head -n1 "$WORK/display.$1")"
+}
 
 jack_name="dizide-bench-$$"
 start_jack_dummy bench_program "$jack_name"
-export JACK_NO_START_SERVER=1
+export JACK_DEFAULT_SERVER="$jack_name" JACK_NO_START_SERVER=1
 
-# A HOME of our own, with ALSA's default device routed to this JACK server
-# for sox (Debian's sox has no JACK driver of its own).
-mkdir -p "$WORK/home"
-cat >"$WORK/home/.asoundrc" <<'EOF'
+# Two HOMEs: in one ALSA offers no device, so PortAudio's default host API is
+# JACK; in the other ALSA's default device is this JACK server's jack plug-in.
+mkdir -p "$WORK/jack-home" "$WORK/alsa-home"
+"$ROOT/scripts/audio-rig" nodevice "$WORK/jack-home"
+cat >"$WORK/alsa-home/.asoundrc" <<'EOF'
 pcm.!default {
   type plug
   slave.pcm { type jack playback_ports { 0 system:playback_1 1 system:playback_2 } }
@@ -48,55 +75,139 @@ pcm.!default {
 EOF
 lame --quiet -b 192 "$DEMO" "$WORK/Demo.mp3"
 
-client_env=(HOME="$WORK/home" JACK_DEFAULT_SERVER="$jack_name")
+# name|tag|pid of everything measured; the tag names its X server, if any.
+measured=()
 
-env "${client_env[@]}" "$PROGRAM" >"$WORK/dizide.log" 2>&1 &
-program=$!
-BACKGROUND_PIDS+=($program)
-window=""
-wait_for 20 xdotool search --name "^$WINDOW_TITLE\$" || { echo "bench_program: the window did not appear"; exit 1; }
-window="$(xdotool search --name "^$WINDOW_TITLE\$" | head -n1)"
-# Demo.wav plays from the start; checking Repeat keeps it playing.
-xdotool mousemove --window "$window" "$REPEAT_CHECKBOX_X" "$REPEAT_CHECKBOX_Y" click 1
-
-# name|pid|log of each reference player.
-references=()
-env "${client_env[@]}" mpg123 -q -o jack --loop -1 "$WORK/Demo.mp3" >"$WORK/mpg123.log" 2>&1 &
-references+=("mpg123 -o jack|$!|$WORK/mpg123.log")
-BACKGROUND_PIDS+=($!)
-env "${client_env[@]}" play -q "$DEMO" repeat 99 >"$WORK/play.log" 2>&1 &
-references+=("sox play (ALSA jack plugin)|$!|$WORK/play.log")
-BACKGROUND_PIDS+=($!)
-
-sleep "$WARMUP_S"
-declare -A start
-start[$program]="$(cpu_ticks "$program")"
-for entry in "${references[@]}"; do
-  IFS='|' read -r name pid log <<<"$entry"
-  start[$pid]="$(cpu_ticks "$pid" 2>/dev/null || echo none)"
-done
-sleep "$MEASURE_S"
-
-kill -0 "$program" 2>/dev/null || { echo "bench_program: the program ended early"; cat "$WORK/dizide.log"; exit 1; }
-program_ticks=$(( $(cpu_ticks "$program") - start[$program] ))
-program_share="$(share "$program_ticks" "$MEASURE_S")"
-echo "dizide playing Demo.wav on repeat: $program_share of one core over ${MEASURE_S} s"
-for entry in "${references[@]}"; do
-  IFS='|' read -r name pid log <<<"$entry"
-  if [ "${start[$pid]}" = none ] || ! kill -0 "$pid" 2>/dev/null; then
-    echo "$name: could not play on the JACK dummy device: $(head -c 300 "$log" | tr '\n' ' ')"
-    continue
+# start_dizide TAG PROGRAM HOME REPEAT: dizide on its own X server, playing
+# Demo.wav once (REPEAT 0) or on repeat (1).
+start_dizide() {
+  local tag="$1" program="$2" home="$3" repeat="$4"
+  own_xvfb "$tag"
+  DISPLAY="${DISPLAYS[$tag]}" HOME="$home" "$program" >"$WORK/$tag.log" 2>&1 &
+  BACKGROUND_PIDS+=($!)
+  PIDS[$tag]=$!
+  DISPLAY="${DISPLAYS[$tag]}" wait_for 20 xdotool search --name "^$WINDOW_TITLE\$" \
+    || { echo "bench_program: the window of $tag did not appear"; cat "$WORK/$tag.log"; exit 1; }
+  if [ "$repeat" = 1 ]; then
+    local window
+    window="$(DISPLAY="${DISPLAYS[$tag]}" xdotool search --name "^$WINDOW_TITLE\$" | head -n1)"
+    DISPLAY="${DISPLAYS[$tag]}" xdotool mousemove --window "$window" "$REPEAT_CHECKBOX_X" "$REPEAT_CHECKBOX_Y" click 1
   fi
-  ticks=$(( $(cpu_ticks "$pid") - start[$pid] ))
-  ratio="$(awk -v a="$program_ticks" -v b="$ticks" 'BEGIN { if (b > 0) printf "%.2f", a / b; else print "n/a (no measurable CPU)" }')"
-  echo "$name: $(share "$ticks" "$MEASURE_S") of one core; dizide / $name = $ratio"
+}
+
+# jack_ports_of CLIENT: the client's ports, one a line.
+jack_ports_of() { jack_lsp | grep "^$1:" || true; }
+
+# start_fed_meter TAG INPUTS COMMAND...: a meter program on its own X
+# server, and an `mpg123 -o jack` playing Demo.mp3 on repeat that is
+# connected to it with jack_connect once both are up; INPUTS matches the
+# names of the meter's two input ports.
+start_fed_meter() {
+  local tag="$1" input_ports="$2"
+  shift 2
+  own_xvfb "$tag"
+  jack_lsp >"$WORK/ports.before"
+  local attempt
+  for attempt in 1 2; do
+    DISPLAY="${DISPLAYS[$tag]}" "$@" >"$WORK/$tag.log" 2>&1 &
+    BACKGROUND_PIDS+=($!)
+    PIDS[$tag]=$!
+    wait_for 10 bash -c "jack_lsp | grep -vxFf '$WORK/ports.before' | grep -q ." && break
+    # meterbridge's SDL now and then fails to open a display that has just
+    # come up: once more.
+    if [ "$attempt" = 2 ] || kill -0 "${PIDS[$tag]}" 2>/dev/null; then
+      echo "bench_program: $tag did not join the JACK server (display ${DISPLAYS[$tag]})"
+      cat "$WORK/$tag.log" "$WORK/xvfb.$tag.log"
+      exit 1
+    fi
+    sleep 1
+  done
+  sleep 0.5  # all of its ports
+  mapfile -t inputs < <(jack_lsp | grep -vxFf "$WORK/ports.before" | grep -E "$input_ports")
+  jack_lsp >"$WORK/ports.before"
+  mpg123 -q -o jack -a none --loop -1 "$WORK/Demo.mp3" >"$WORK/$tag.mpg123.log" 2>&1 &
+  BACKGROUND_PIDS+=($!)
+  PIDS[$tag.mpg123]=$!
+  wait_for 10 bash -c "jack_lsp | grep -vxFf '$WORK/ports.before' | grep -q ." \
+    || { echo "bench_program: mpg123 for $tag did not join the JACK server"; cat "$WORK/$tag.mpg123.log"; exit 1; }
+  sleep 0.5
+  mapfile -t outputs < <(jack_lsp | grep -vxFf "$WORK/ports.before")
+  local i
+  for i in 0 1; do
+    jack_connect "${outputs[i]}" "${inputs[i]}"
+  done
+}
+
+declare -A PIDS
+# The stopped one first: its single pass of Demo.wav ends while the others
+# warm up.
+start_dizide stopped "$PROGRAM" "$WORK/jack-home" 0
+stopped_from=$SECONDS
+start_dizide jack "$PROGRAM" "$WORK/jack-home" 1
+start_dizide alsa "$PROGRAM" "$WORK/alsa-home" 1
+if [ -n "$BASELINE" ]; then
+  start_dizide baseline "$BASELINE/dizide" "$WORK/jack-home" 1
+  start_dizide baseline-alsa "$BASELINE/dizide" "$WORK/alsa-home" 1
+fi
+start_fed_meter jmeters ':in-[12]$' jmeters -name "jmeters-bench" L R
+# meterbridge wants ports to meter: the silent capture ports, beside mpg123.
+start_fed_meter meterbridge ':meter_[12]$' meterbridge -n "meterbridge-bench" system:capture_1 system:capture_2
+
+wait_left=$(( DEMO_LENGTH_S - (SECONDS - stopped_from) ))
+sleep "$(( wait_left > WARMUP_S ? wait_left : WARMUP_S ))"
+
+tags=(jack alsa stopped jmeters meterbridge)
+[ -n "$BASELINE" ] && tags+=(baseline baseline-alsa)
+declare -A start xstart
+counters=()
+for tag in "${tags[@]}"; do
+  start[$tag]="$(cpu_ticks "${PIDS[$tag]}")"
+  xstart[$tag]="$(cpu_ticks "${XVFB[$tag]}")"
+  DISPLAY="${DISPLAYS[$tag]}" "$FRAME_COUNTER" "$MEASURE_S" >"$WORK/$tag.frames" &
+  counters+=($!)
+done
+for tag in jmeters meterbridge; do start[$tag.mpg123]="$(cpu_ticks "${PIDS[$tag.mpg123]}")"; done
+wait "${counters[@]}"  # they count for MEASURE_S seconds
+
+declare -A own x both
+for tag in "${tags[@]}"; do
+  kill -0 "${PIDS[$tag]}" 2>/dev/null || { echo "bench_program: $tag ended early"; cat "$WORK/$tag.log"; exit 1; }
+  own[$tag]=$(( $(cpu_ticks "${PIDS[$tag]}") - start[$tag] ))
+  x[$tag]=$(( $(cpu_ticks "${XVFB[$tag]}") - xstart[$tag] ))
+  both[$tag]=$(( own[$tag] + x[$tag] ))
 done
 
-# Clearing Repeat lets the pass run to its end; then the player stands stopped.
-xdotool mousemove --window "$window" "$REPEAT_CHECKBOX_X" "$REPEAT_CHECKBOX_Y" click 1
-sleep "$DEMO_LENGTH_S"
-before="$(cpu_ticks "$program")"
-sleep "$STOPPED_S"
-stopped_share="$(share $(( $(cpu_ticks "$program") - before )) "$STOPPED_S")"
-echo "dizide stopped (stream running, level meter ticking): $stopped_share of one core over ${STOPPED_S} s"
-echo "dizide stopped / playing = $(awk -v a="$stopped_share" -v b="$program_share" 'BEGIN { if (b > 0) printf "%.2f", a / b; else print "n/a" }')"
+declare -A label=(
+  [jack]="dizide playing Demo.wav on repeat (PortAudio's JACK host API)"
+  [alsa]="dizide playing Demo.wav on repeat (ALSA's jack plug-in)"
+  [stopped]="dizide stopped, window shown"
+  [jmeters]="jmeters (JACK meter)"
+  [meterbridge]="meterbridge"
+  [baseline]="dizide as built in $(basename "$BASELINE") (JACK host API)"
+  [baseline-alsa]="dizide as built in $(basename "$BASELINE") (ALSA's jack plug-in)"
+)
+echo "Shares of one core over the same ${MEASURE_S} s, on one JACK dummy server, each under its own Xvfb:"
+printf '%-64s %8s %8s %8s %9s\n' "program" "itself" "X" "both" "frames/s"
+for tag in "${tags[@]}"; do
+  read -r frames seconds <"$WORK/$tag.frames"
+  printf '%-64s %8s %8s %8s %9s\n' "${label[$tag]}" "$(share "${own[$tag]}")" "$(share "${x[$tag]}")" \
+    "$(share "${both[$tag]}")" "$(awk -v f="$frames" -v s="$seconds" 'BEGIN { printf "%.1f", f / s }')"
+done
+for tag in jmeters meterbridge; do
+  printf '%-64s %8s %8s %8s %9s\n' "mpg123 -o jack feeding $tag" \
+    "$(share $(( $(cpu_ticks "${PIDS[$tag.mpg123]}") - start[$tag.mpg123] )))" - - -
+done
+
+echo "Ratios, each program with its X server (targets: at most 3 times jmeters, at most 0.25 of the baseline):"
+for tag in jack alsa; do
+  echo "  ${label[$tag]} / jmeters = $(ratio "${both[$tag]}" "${both[jmeters]}")," \
+       "/ meterbridge = $(ratio "${both[$tag]}" "${both[meterbridge]}")"
+done
+if [ -n "$BASELINE" ]; then
+  echo "  dizide playing (JACK host API) / the baseline build = $(ratio "${both[jack]}" "${both[baseline]}")"
+  echo "  dizide playing (ALSA's jack plug-in) / the baseline build = $(ratio "${both[alsa]}" "${both[baseline-alsa]}")"
+  echo "  the baseline build (JACK host API) / jmeters = $(ratio "${both[baseline]}" "${both[jmeters]}")," \
+       "(ALSA's jack plug-in) / jmeters = $(ratio "${both[baseline-alsa]}" "${both[jmeters]}")"
+fi
+echo "dizide stopped: $(share "${own[stopped]}") of one core (target at most 0.015)"
+echo "Frames reaching the X server at most the screen's refresh rate, 60 Hz under Xvfb."

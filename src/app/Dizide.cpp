@@ -63,6 +63,12 @@ int main(int argc, char** argv) {
     std::fputs(commandLine.Output.c_str(), commandLine.ExitCode == 0 ? stdout : stderr);
     return commandLine.ExitCode;
   }
+  // Each frame the window sends the X server a few small changed
+  // rectangles. Through the connection itself they cost the server and the
+  // program less than shared-memory images, which make every frame wait
+  // for the server to let go of the last one. Whoever sets the variable
+  // keeps the choice.
+  if (!qEnvironmentVariableIsSet("QT_XCB_NO_MITSHM")) qputenv("QT_XCB_NO_MITSHM", "1");
   // Qt 6 always scales 96-dpi layouts to the screen, so the window needs no
   // scaling switch of its own.
   QApplication app(argc, argv);

@@ -9,7 +9,9 @@
 
 #include <QImage>
 #include <QPixmap>
+#include <QPoint>
 #include <QRect>
+#include <QRegion>
 #include <QScrollBar>
 #include <QSize>
 #include <QStyle>
@@ -24,12 +26,12 @@ class TWaveformView : public QWidget {
 
   // The bitmap, Width x Height pixels, all black, to draw into; Changed()
   // shows it. Only what the last drawing inked is cleared again: a drawing
-  // of one buffer spans a few rows of the view.
+  // of one buffer spans a few rows of each part of the view.
   QImage& BlankBitmap(int Width, int Height);
-  // Shows the bitmap, into which the drawing since BlankBitmap inked only
-  // the rows of Inked (empty: nothing); only those and the rows cleared are
-  // repainted, the rest stays black.
-  void Changed(const QRect& Inked);
+  // Shows the bitmap, into which the drawing since BlankBitmap drew one
+  // polyline through Points (none: nothing); only what it inked and what
+  // was cleared are repainted, the rest stays black.
+  void Changed(const QPoint* Points, int Count);
 
   // The bitmap as a picture, as an image control hands it out.
   QPixmap pixmap() const { return QPixmap::fromImage(FBitmap); }
@@ -39,18 +41,20 @@ class TWaveformView : public QWidget {
 
  private:
   QImage FBitmap;
-  QRect FInked;    // what the last drawing changed: the rows it inked
-  QRect FCleared;  // what BlankBitmap cleared for this drawing
+  QRegion FInked;    // what the last drawing changed: the pixels it inked
+  QRegion FCleared;  // what BlankBitmap cleared for this drawing
 };
 
 // TBufferScrollBar: the horizontal scroll bar that picks a buffer. It moves
 // on every buffer played, but its slider moves by a pixel only every few
 // buffers of a long file: a new position repaints it only when its look
 // changes, when the slider moves or the position reaches or leaves either
-// end. At rest (the mouse away, nothing pressed) the groove, most of the
-// style's work, comes from an image painted once on the window's
-// background, and the style paints the slider and arrows over it: the
-// pixels of the style's whole paint.
+// end, and finds that out without asking the style, from the slider's
+// travel worked out once for the bar's size and range. At rest (the mouse
+// away, nothing pressed) the bar is painted from an image of the style's
+// whole paint of it, made once per look of its ends, in which the slider is
+// moved along its travel: the pixels of the style's own paint. A slider
+// that only moved repaints where it was and where it is.
 class TBufferScrollBar : public QScrollBar {
  public:
   explicit TBufferScrollBar(QWidget* parent);
@@ -60,17 +64,37 @@ class TBufferScrollBar : public QScrollBar {
   void paintEvent(QPaintEvent* event) override;
 
  private:
+  // What the slider's travel depends on.
+  struct TTravelKey {
+    QSize Size;
+    int Minimum = 0;
+    int Maximum = 0;
+    int PageStep = 0;
+    const QStyle* Style = nullptr;
+    bool operator==(const TTravelKey&) const = default;
+  };
   // What of the bar's look depends on its position.
   struct TLook {
-    QRect Slider;
+    TTravelKey Travel;
+    int SliderPx = 0;  // the slider's offset from its place at the minimum
     bool AtMinimum = false;
     bool AtMaximum = false;
     bool operator==(const TLook&) const = default;
   };
-  TLook Look() const;
+  TLook Look();
+  // Within a few pixels of either end the slider meets the arrows' edges:
+  // there the style paints each place of its own.
+  static constexpr int kEndPx = 3;
+  bool NearEnd(int sliderPx) const;
+  // What the slider at sliderPx covers; the style draws its outline a
+  // pixel beyond its rectangle.
+  static constexpr int kOutlinePx = 1;
+  QRect SliderArea(int sliderPx) const;
   // The style's option for a paint with the mouse away and nothing pressed.
   QStyleOptionSlider RestingOption() const;
+  QRect SliderRect(const QStyleOptionSlider& option) const;
   const QImage& Groove(const QStyleOptionSlider& option);
+  void PaintResting(QPainter& painter, const TLook& look);
 
   // What the groove image depends on.
   struct TGrooveKey {
@@ -80,10 +104,25 @@ class TBufferScrollBar : public QScrollBar {
     const QStyle* Style = nullptr;
     bool operator==(const TGrooveKey&) const = default;
   };
+  // What the image of the resting bar depends on, beside the slider's place.
+  struct TRestingKey {
+    TGrooveKey Groove;
+    TTravelKey Travel;
+    bool AtMinimum = false;
+    bool AtMaximum = false;
+    int EndSliderPx = -1;  // the slider's place near an end, else -1
+    bool operator==(const TRestingKey&) const = default;
+  };
 
   TLook FPainted;  // the look of the last paint
+  TTravelKey FTravelKey;
+  int FTravelPx = 0;         // the slider's way from the minimum to the maximum
+  QRect FSliderAtMinimum;    // the slider's place at the minimum
   TGrooveKey FGrooveKey;
   QImage FGroove;
+  TRestingKey FRestingKey;
+  QImage FResting;           // the style's paint of the resting bar
+  int FRestingSliderPx = 0;  // and where its slider is
 };
 
 }  // namespace dizide

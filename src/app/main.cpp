@@ -17,6 +17,7 @@
 #include <algorithm>
 #include <cstdio>
 
+#include "app/Caption.h"
 #include "app/WindowKeys.h"
 #include "audio/file/AudioFileObject.h"
 #include "audio/file/SoundFileInfo.h"
@@ -70,9 +71,17 @@ QPushButton* MakeButton(QWidget* parent, const char* caption, bool captionFont) 
   return button;
 }
 
+// A caption keeps the size it is placed at: a new text then repaints it
+// and asks nothing of the window's layout.
+QLabel* PlaceCaption(QLabel* caption, int left, int top, int width, int height) {
+  caption->setGeometry(left, top, width, height);
+  caption->setFixedSize(width, height);
+  return caption;
+}
+
 // A static text: centred, with a single-line border.
 QLabel* MakeStaticText(QWidget* parent, const char* caption) {
-  auto* text = new QLabel(QString::fromUtf8(caption), parent);
+  auto* text = new TCaption(QString::fromUtf8(caption), parent);
   text->setAlignment(Qt::AlignCenter);
   text->setFrameStyle(QFrame::Box | QFrame::Plain);
   text->setLineWidth(1);
@@ -141,6 +150,8 @@ std::string StatusFlagsName(WPARAM flags) {
 
 TForm1::TForm1(QWidget* parent) : QWidget(parent) {
   CreateControls();
+  FFrameClock = new TFrameClock(this);
+  connect(FFrameClock, &TFrameClock::BeforeFrame, this, &TForm1::DrawDueWaveForm);
   FHandle = AllocateWindowHandle(this);
   FormCreate();
   Form1 = this;
@@ -200,12 +211,12 @@ void TForm1::CreateControls() {
   LabelBuffer = new QLabel(QStringLiteral("Buffer"), this);
   LabelBuffer->move(530, 406);
   LabelBuffer->adjustSize();
-  LabelBufferNr = new QLabel(QStringLiteral("Buffer"), this);
-  LabelBufferNr->setGeometry(578, 406, kClientWidthPx - 578 - 8, LabelBufferNr->sizeHint().height());
+  LabelBufferNr = new TCaption(QStringLiteral("Buffer"), this);
+  PlaceCaption(LabelBufferNr, 578, 406, kClientWidthPx - 578 - 8, LabelBufferNr->sizeHint().height());
   ButtonSRconv = Place(MakeButton(this, "test SRconv", true), 530, 314, 166, 20);
-  StaticTextPAFlags = Place(MakeStaticText(this, "PortAudio Flags"), 530, 338, 166, 18);
-  StaticTextPATime = Place(MakeStaticText(this, "StaticTextPATime"), 530, 359, 166, 18);
-  StaticTextCpuLoad = Place(MakeStaticText(this, "StaticTextCpuLoad"), 530, 380, 166, 18);
+  StaticTextPAFlags = PlaceCaption(MakeStaticText(this, "PortAudio Flags"), 530, 338, 166, 18);
+  StaticTextPATime = PlaceCaption(MakeStaticText(this, "StaticTextPATime"), 530, 359, 166, 18);
+  StaticTextCpuLoad = PlaceCaption(MakeStaticText(this, "StaticTextCpuLoad"), 530, 380, 166, 18);
   OpenDialog1.Execute = [this](QWidget* parent, const std::string& filter) {
     return ExecuteFileDialog(parent, OpenDialog1.InitialDir, filter);
   };
@@ -250,6 +261,9 @@ void TForm1::FormShow() {
   LevelMeter = new TAudioLevelMeterEx(this, mmPeak);
   LevelMeter->move(250, 218);
   LevelMeter->SetOrientation(false);
+  // The meter measures on its own ticks and draws at the window's frames.
+  connect(LevelMeter, &TAudioLevelMeterGUI::FrameWanted, FFrameClock, &TFrameClock::RequestFrame);
+  connect(FFrameClock, &TFrameClock::BeforeFrame, LevelMeter, &TAudioLevelMeterGUI::DrawPending);
   LevelMeter->show();  // a child added to a window being shown starts hidden
   setFixedHeight(kShownHeightPx);
   PostMessage(FHandle, LM_AUTOSTART, 0, 0);
@@ -431,16 +445,16 @@ void TForm1::LMStatusFlags(const TWindowMessageEvent& message) {
 
 void TForm1::AppIdle(bool& done) {
   done = true;
-  const int16_t* lastOutput = LastOutputBuffer.Get();
-  if (lastOutput == nullptr || PlayerIO == nullptr) return;
+  if (LastOutputBuffer.Get() == nullptr || PlayerIO == nullptr) return;
   if (PlayerIO->Playing.load()) {
     ScrollBar1->setValue(static_cast<int>(PlayerIO->Player_BufferPos()));
-    // Redraw only for a new block: a redraw posts a repaint, which would
-    // wake the loop and run this handler again and again.
+    // A new block is drawn at the next frame, the newest one by then: the
+    // blocks come faster than the screen shows them.
     const uint64_t published = LastOutputBuffer.PublishCount();
     if (published != FDrawnPublishCount) {
       FDrawnPublishCount = published;
-      DrawWaveForm(lastOutput);
+      FWaveFormDue = true;
+      FFrameClock->RequestFrame();
     }
   }
   const QString cpuLoad = ToQString(PlayerIO->PA_CpuLoadStr());
@@ -449,12 +463,20 @@ void TForm1::AppIdle(bool& done) {
   if (StaticTextPATime->text() != time) StaticTextPATime->setText(time);
 }
 
+// At a frame: the view shows the block sent to the output last, while the
+// player plays; once stopped, the view keeps what it shows.
+void TForm1::DrawDueWaveForm() {
+  if (!FWaveFormDue) return;
+  FWaveFormDue = false;
+  if (PlayerIO != nullptr && PlayerIO->Playing.load()) DrawWaveForm(LastOutputBuffer.Get());
+}
+
 void TForm1::DrawWaveForm(const int16_t* samples) {
   const int n = static_cast<int>(PlayerIO->Player_FramesPerBuffer());
   const int h = ImageWaveForm->height() - 1;
   QImage& bitmap = ImageWaveForm->BlankBitmap(n, h);
   if (samples == nullptr) {
-    ImageWaveForm->Changed(QRect());
+    ImageWaveForm->Changed(nullptr, 0);
     return;
   }
   // (0, y0), (1, y0), (2, y1), ... (n, y[n-1]): each frame one pixel to
@@ -467,9 +489,7 @@ void TForm1::DrawWaveForm(const int16_t* samples) {
     painter.setPen(QPen(QColor(kWaveColour), 1));
     painter.drawPolyline(FWavePoints.data(), static_cast<int>(FWavePoints.size()));
   }
-  const auto [top, bottom] = std::minmax_element(
-      FWavePoints.begin(), FWavePoints.end(), [](QPoint a, QPoint b) { return a.y() < b.y(); });
-  ImageWaveForm->Changed(QRect(0, top->y(), n, bottom->y() - top->y() + 1));
+  ImageWaveForm->Changed(FWavePoints.data(), static_cast<int>(FWavePoints.size()));
 }
 
 void TForm1::ScrollBar1Change() {

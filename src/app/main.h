@@ -20,6 +20,7 @@
 #include <string>
 #include <vector>
 
+#include "app/FrameClock.h"
 #include "app/LoadProgressDialog.h"
 #include "app/WaveformView.h"
 #include "audio/io/DizidePortaudioIOobject.h"
@@ -81,6 +82,8 @@ class TForm1 : public QWidget {
   std::string StartFile;
 
   WindowHandle Handle() const { return FHandle; }
+  // Paces the window's repaints: at most one a frame.
+  const TFrameClock& FrameClock() const { return *FFrameClock; }
 
   // 0 when loaded; otherwise the player's result and nothing changes.
   int32_t LoadAudioFile(const std::string& fileName);
@@ -125,12 +128,15 @@ class TForm1 : public QWidget {
   void CreateControls();
   void DispatchMessage(const TWindowMessageEvent& message);
   std::optional<std::string> DroppedFile(const QDropEvent& e) const;
+  void DrawDueWaveForm();
 
   std::unique_ptr<TDizidePortAudioIO> FPlayer;
   WindowHandle FHandle = 0;
   int FIdleHandlerId = 0;
   bool FShown = false;                // FormShow runs on the first show only
+  TFrameClock* FFrameClock = nullptr;  // a child of the window
   uint64_t FDrawnPublishCount = 0;    // LastOutputBuffer's count when the view was last drawn
+  bool FWaveFormDue = false;          // a new block waits for the next frame
   std::vector<QPoint> FWavePoints;    // the polyline, kept to draw without allocating
 };
 

@@ -37,22 +37,37 @@ TAudioLevelMeterBar::TAudioLevelMeterBar(const QImage* ABitmap, bool ABright)
     : FBitmap(ABitmap), FBright(ABright) {}
 
 void TAudioLevelMeterBar::DrawBar(QPainter& Canvas, int32_t Level) {
+  const TBarFills& fills = PlanBar(Level);
+  for (int i = 0; i < fills.Count; ++i) {
+    const TRect& r = fills.Fill[i].Rect;
+    FillRect(Canvas, r.Left, r.Top, r.Right, r.Bottom, fills.Fill[i].Colour);
+  }
+}
+
+const TBarFills& TAudioLevelMeterBar::PlanBar(int32_t Level) {
+  FFills = TBarFills{};
   // Pixels of a full-scale bar, from the bitmap's size as it is now.
   const int32_t length = FVertical ? FBitmap->height() - FRect.Top - kVerticalBottomMargin
                                    : FBitmap->width() - FRect.Left - kHorizontalRightMargin;
   const int32_t y742 = RoundToInt(length * kMark18dB);
   const int32_t y915 = RoundToInt(length * kMark0dB);
   FBarLen = BarLength(length, Level);
-  if (Level < kFloorTenths) return;
+  if (Level < kFloorTenths) return FFills;
   if (FVertical) {
-    DrawVertical(Canvas, Level, y742, y915);
+    PlanVertical(Level, y742, y915);
   } else {
-    DrawHorizontal(Canvas, Level, y742, y915);
+    PlanHorizontal(Level, y742, y915);
   }
+  return FFills;
 }
 
-void TAudioLevelMeterBar::DrawVertical(QPainter& Canvas, int32_t Level, int32_t Y742,
-                                       int32_t Y915) {
+void TAudioLevelMeterBar::AddFill(int32_t Left, int32_t Top, int32_t Right, int32_t Bottom,
+                                  QRgb Colour) {
+  if (Right <= Left || Bottom <= Top) return;
+  FFills.Fill[FFills.Count++] = {{Left, Top, Right, Bottom}, Colour};
+}
+
+void TAudioLevelMeterBar::PlanVertical(int32_t Level, int32_t Y742, int32_t Y915) {
   const TBarColours& c = FBright ? kBright : kDim;
   FRect.Bottom = FBitmap->height() - kVerticalBottomMargin;
   if (FRect.Bottom == FRect.Top) FRect.Top = FRect.Bottom - 1;
@@ -60,20 +75,19 @@ void TAudioLevelMeterBar::DrawVertical(QPainter& Canvas, int32_t Level, int32_t 
   const int32_t r = FRect.Right;
   const int32_t b = FRect.Bottom;
   if (FBarLen <= Y742) {
-    FillRect(Canvas, l, b - FBarLen, r, b, c.Green);
+    AddFill(l, b - FBarLen, r, b, c.Green);
     return;
   }
-  FillRect(Canvas, l, b - Y742, r, b, c.Green);
+  AddFill(l, b - Y742, r, b, c.Green);
   if (Level < 0) {
-    FillRect(Canvas, l, b - FBarLen, r, b - Y742 + 1, c.Yellow);
+    AddFill(l, b - FBarLen, r, b - Y742 + 1, c.Yellow);
   } else {
-    FillRect(Canvas, l, b - Y915, r, b - Y742, c.Yellow);
-    FillRect(Canvas, l, b - FBarLen, r, b - Y915 + 1, c.Red);
+    AddFill(l, b - Y915, r, b - Y742, c.Yellow);
+    AddFill(l, b - FBarLen, r, b - Y915 + 1, c.Red);
   }
 }
 
-void TAudioLevelMeterBar::DrawHorizontal(QPainter& Canvas, int32_t Level, int32_t Y742,
-                                         int32_t Y915) {
+void TAudioLevelMeterBar::PlanHorizontal(int32_t Level, int32_t Y742, int32_t Y915) {
   const TBarColours& c = FBright ? kBright : kDim;
   // Even a reading of silence shows a one-pixel strip.
   FRect.Right = FRect.Left + FBarLen;
@@ -82,15 +96,15 @@ void TAudioLevelMeterBar::DrawHorizontal(QPainter& Canvas, int32_t Level, int32_
   const int32_t t = FRect.Top;
   const int32_t b = FRect.Bottom;
   if (FBarLen <= Y742) {
-    FillRect(Canvas, l, t, FRect.Right, b, c.Green);
+    AddFill(l, t, FRect.Right, b, c.Green);
     return;
   }
-  FillRect(Canvas, l, t, l + Y742, b, c.Green);
+  AddFill(l, t, l + Y742, b, c.Green);
   if (Level < 0) {
-    FillRect(Canvas, l + Y742, t, l + FBarLen, b, c.Yellow);
+    AddFill(l + Y742, t, l + FBarLen, b, c.Yellow);
   } else {
-    FillRect(Canvas, l + Y742, t, l + Y915, b, c.Yellow);
-    FillRect(Canvas, l + Y915 + 1, t, l + FBarLen, b, c.Red);
+    AddFill(l + Y742, t, l + Y915, b, c.Yellow);
+    AddFill(l + Y915 + 1, t, l + FBarLen, b, c.Red);
   }
 }
 

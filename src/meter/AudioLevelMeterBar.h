@@ -6,6 +6,7 @@
 
 #include <QImage>
 #include <QPainter>
+#include <array>
 #include <cstdint>
 
 namespace dizide {
@@ -17,6 +18,21 @@ struct TRect {
   int32_t Right = 0;
   int32_t Bottom = 0;
   bool operator==(const TRect&) const = default;
+};
+
+// One solid rectangle of a bar's drawing.
+struct TBarFill {
+  TRect Rect;
+  QRgb Colour = 0;
+  bool operator==(const TBarFill&) const = default;
+};
+
+// What a bar draws for a reading: up to three fills in drawing order (a
+// later one may overlap an earlier one), never an empty one.
+struct TBarFills {
+  std::array<TBarFill, 3> Fill{};
+  int Count = 0;
+  bool operator==(const TBarFills&) const = default;
 };
 
 // Pixels of a bar of full length Length for a reading in tenths of a dB:
@@ -35,20 +51,28 @@ class TAudioLevelMeterBar {
   // Paints a reading (tenths of a dB, 0 = full scale) with Canvas, which
   // paints on the bitmap. Below -96.3 dB nothing is drawn.
   void DrawBar(QPainter& Canvas, int32_t Level);
+  // What DrawBar paints for Level, worked out as DrawBar does it (the bar
+  // length and rectangle follow) without painting.
+  const TBarFills& PlanBar(int32_t Level);
+  // What the last DrawBar or PlanBar worked out.
+  const TBarFills& Fills() const { return FFills; }
 
   bool Vertical() const { return FVertical; }
   const TRect& Rect() const { return FRect; }
   int32_t BarLen() const { return FBarLen; }
 
  private:
-  void DrawVertical(QPainter& Canvas, int32_t Level, int32_t Y742, int32_t Y915);
-  void DrawHorizontal(QPainter& Canvas, int32_t Level, int32_t Y742, int32_t Y915);
+  void PlanVertical(int32_t Level, int32_t Y742, int32_t Y915);
+  void PlanHorizontal(int32_t Level, int32_t Y742, int32_t Y915);
+  // Adds the fill Left..Right-1 x Top..Bottom-1 unless it is empty.
+  void AddFill(int32_t Left, int32_t Top, int32_t Right, int32_t Bottom, QRgb Colour);
 
   bool FVertical = false;  // grows upwards (true) or to the right
   const QImage* FBitmap;
   TRect FRect;
   bool FBright;
   int32_t FBarLen = 0;  // pixels of the bar for the last reading drawn
+  TBarFills FFills;     // and its fills
 };
 
 }  // namespace dizide

@@ -2,11 +2,12 @@
 #include "meter/AudioLevelMeterGUI.h"
 
 #include <QFontMetrics>
+#include <QMetaMethod>
 #include <QMouseEvent>
 #include <QPaintEvent>
 #include <QString>
 #include <cstdlib>
-#include <cstring>
+#include <algorithm>
 
 #include "meter/MeterCanvas.h"
 
@@ -75,36 +76,17 @@ void TextOut(QPainter& Canvas, int X, int Y, const QStaticText& Text) {
   Canvas.drawStaticText(QPoint(X, Y), Text);
 }
 
-// The smallest rectangle that holds every pixel of Image other than Background.
-QRect InkBox(const QImage& Image, QRgb Background) {
-  QRect box;
-  for (int y = 0; y < Image.height(); ++y) {
-    const auto* row = reinterpret_cast<const QRgb*>(Image.constScanLine(y));
-    for (int x = 0; x < Image.width(); ++x) {
-      if (row[x] != Background) box |= QRect(x, y, 1, 1);
-    }
-  }
-  return box;
-}
-
-// Whether Area of Image holds the pixels of Copy.
-bool SameArea(const QImage& Image, const QRect& Area, const QImage& Copy) {
-  const auto rowBytes = static_cast<std::size_t>(Area.width()) * sizeof(QRgb);
-  for (int y = 0; y < Area.height(); ++y) {
-    const uchar* row = Image.constScanLine(Area.top() + y) + Area.left() * sizeof(QRgb);
-    if (std::memcmp(row, Copy.constScanLine(y), rowBytes) != 0) return false;
-  }
-  return true;
-}
-
-// Copies Area of Image into Copy, which is Area's size. Image is only read,
-// so a painter working on it is not disturbed.
-void CopyArea(const QImage& Image, const QRect& Area, QImage& Copy) {
-  const auto rowBytes = static_cast<std::size_t>(Area.width()) * sizeof(QRgb);
-  for (int y = 0; y < Area.height(); ++y) {
-    const uchar* row = Image.constScanLine(Area.top() + y) + Area.left() * sizeof(QRgb);
-    std::memcpy(Copy.scanLine(y), row, rowBytes);
-  }
+// TextOut, left out where Clip keeps all of the text's ink from the bitmap:
+// the ink stays within a box of a line's height per character and a few
+// pixels of antialiasing around it, as no character is wider than a line
+// is high.
+void TextOutIn(QPainter& Canvas, const QRegion& Clip, int X, int Y, const QStaticText& Text,
+               int LineHeightPx) {
+  constexpr int kMarginPx = 3;
+  const auto chars = static_cast<int>(Text.text().size());
+  const QRect box(X - kMarginPx, Y - kMarginPx, chars * LineHeightPx + 2 * kMarginPx,
+                  LineHeightPx + 2 * kMarginPx);
+  if (Clip.intersects(box)) TextOut(Canvas, X, Y, Text);
 }
 
 std::string PeakText(int32_t Value) {
@@ -201,6 +183,18 @@ void TAudioLevelMeterGUI::UpdateLayout() {
   if (FBitmap.size() != size()) {
     FBitmap = QImage(size(), QImage::Format_RGB32);
     FBitmap.fill(kBlack);
+    FReadingHeightPx = QFontMetrics(FReadingFont, &FBitmap).height();
+    FLabelHeightPx = QFontMetrics(FLabelFont, &FBitmap).height();
+    // The fonts' pixel sizes as a canvas on the bitmap reports them, which
+    // some places follow; asked once, not on every drawing.
+    QPainter canvas(&FBitmap);
+    const auto pixelSize = [&](const QFont& font) {
+      canvas.setFont(font);
+      return canvas.fontInfo().pixelSize();
+    };
+    FReadingFontPx = pixelSize(FReadingFont);
+    FCaptionFontPx = pixelSize(FCaptionFont);
+    FLabelFontPx = pixelSize(FLabelFont);
   }
   FBitmapCurrent = false;
   int32_t w = width();
@@ -242,59 +236,158 @@ void TAudioLevelMeterGUI::LayOutScale(int32_t W, int32_t H) {
 void TAudioLevelMeterGUI::DrawLevels(int32_t PeakL, int32_t PeakR, int32_t LevelL,
                                      int32_t LevelR) {
   if (FBitmap.isNull()) return;  // not laid out yet, or no room at all
-  const std::array<int32_t, 4> readings{PeakL, PeakR, LevelL, LevelR};
+  const TReadings readings{PeakL, PeakR, LevelL, LevelR};
   if (FBitmapCurrent && readings == FShownReadings) return;
-  {
+  // A drawing clipped to what changed leaves every pixel as the whole
+  // drawing would; after a new layout or look everything has changed.
+  const QRegion changed = FBitmapCurrent ? ChangedArea(readings) : QRegion(FBitmap.rect());
+  if (!changed.isEmpty()) {
     QPainter canvas(&FBitmap);
-    FillRect(canvas, 0, 0, width(), height(), kBlack);
-    FLevelBarL.DrawBar(canvas, LevelL);
-    FLevelBarR.DrawBar(canvas, LevelR);
-    FPeakBarL.DrawBar(canvas, PeakL);
-    FPeakBarR.DrawBar(canvas, PeakR);
-    DrawTexts(canvas, PeakL, PeakR, LevelL, LevelR);
-    DrawScale(canvas);
-    DrawScaleLabels(canvas);
+    canvas.setClipRegion(changed);
+    Paint(canvas, readings, changed);
   }
   FShownReadings = readings;
+  FShownTexts = ReadingStrings(readings);
   FBitmapCurrent = true;
-  update();  // paintEvent copies the bitmap to the screen
+  update(changed);  // paintEvent copies what changed to the screen
 }
 
-void TAudioLevelMeterGUI::DrawTexts(QPainter& Canvas, int32_t PeakL, int32_t PeakR,
-                                    int32_t LevelL, int32_t LevelR) {
+void TAudioLevelMeterGUI::ShowLevels(int32_t PeakL, int32_t PeakR, int32_t LevelL,
+                                     int32_t LevelR) {
+  if (!isSignalConnected(QMetaMethod::fromSignal(&TAudioLevelMeterGUI::FrameWanted))) {
+    DrawLevels(PeakL, PeakR, LevelL, LevelR);
+    return;
+  }
+  const TReadings readings{PeakL, PeakR, LevelL, LevelR};
+  FPending = !(FBitmapCurrent && readings == FShownReadings);
+  FPendingReadings = readings;
+  if (FPending) emit FrameWanted();
+}
+
+void TAudioLevelMeterGUI::DrawPending() {
+  if (!FPending) return;
+  FPending = false;
+  const TReadings& r = FPendingReadings;
+  DrawLevels(r[0], r[1], r[2], r[3]);
+}
+
+void TAudioLevelMeterGUI::Paint(QPainter& Canvas, const TReadings& Readings, const QRegion& Clip) {
+  FillRect(Canvas, 0, 0, width(), height(), kBlack);
+  FLevelBarL.DrawBar(Canvas, Readings[2]);
+  FLevelBarR.DrawBar(Canvas, Readings[3]);
+  FPeakBarL.DrawBar(Canvas, Readings[0]);
+  FPeakBarR.DrawBar(Canvas, Readings[1]);
+  DrawTexts(Canvas, ReadingStrings(Readings), Clip);
+  DrawScale(Canvas);
+  DrawScaleLabels(Canvas, Clip);
+}
+
+namespace {
+
+// The pixels in which two fills of a bar differ: where only one edge moved,
+// the strip between its two places, else both fills whole.
+QRegion FillChange(const TBarFill& Was, const TBarFill& Is) {
+  if (Was == Is) return {};
+  const TRect& a = Was.Rect;
+  const TRect& b = Is.Rect;
+  const auto box = [](int32_t l, int32_t t, int32_t r, int32_t bottom) {
+    return QRegion(QRect(l, t, r - l, bottom - t));
+  };
+  if (Was.Colour == Is.Colour) {
+    const bool rows = a.Top == b.Top && a.Bottom == b.Bottom;
+    const bool columns = a.Left == b.Left && a.Right == b.Right;
+    if (rows && a.Left == b.Left) return box(std::min(a.Right, b.Right), a.Top, std::max(a.Right, b.Right), a.Bottom);
+    if (rows && a.Right == b.Right) return box(std::min(a.Left, b.Left), a.Top, std::max(a.Left, b.Left), a.Bottom);
+    if (columns && a.Bottom == b.Bottom) return box(a.Left, std::min(a.Top, b.Top), a.Right, std::max(a.Top, b.Top));
+    if (columns && a.Top == b.Top) return box(a.Left, std::min(a.Bottom, b.Bottom), a.Right, std::max(a.Bottom, b.Bottom));
+  }
+  return box(a.Left, a.Top, a.Right, a.Bottom) + box(b.Left, b.Top, b.Right, b.Bottom);
+}
+
+QRegion BarChange(const TBarFills& Was, const TBarFills& Is) {
+  QRegion changed;
+  for (int i = 0; i < std::max(Was.Count, Is.Count); ++i) {
+    if (i >= Was.Count || i >= Is.Count) {
+      const TRect& r = (i < Was.Count ? Was : Is).Fill[i].Rect;
+      changed += QRect(r.Left, r.Top, r.Right - r.Left, r.Bottom - r.Top);
+    } else {
+      changed += FillChange(Was.Fill[i], Is.Fill[i]);
+    }
+  }
+  return changed;
+}
+
+}  // namespace
+
+QRegion TAudioLevelMeterGUI::ChangedArea(const TReadings& Readings) {
+  QRegion changed;
+  TAudioLevelMeterBar* bars[] = {&FPeakBarL, &FPeakBarR, &FLevelBarL, &FLevelBarR};
+  for (std::size_t i = 0; i < std::size(bars); ++i) {
+    const TBarFills was = bars[i]->Fills();
+    changed += BarChange(was, bars[i]->PlanBar(Readings[i]));
+  }
+  // A reading's ink stays within its line, give or take a pixel or two of
+  // antialiasing, and nothing stands right of it.
+  constexpr int kInkMarginPx = 3;
+  const std::array<std::string, 4> texts = ReadingStrings(Readings);
+  const std::array<QPoint, 4> places = ReadingPlaces();
+  for (std::size_t i = 0; i < texts.size(); ++i) {
+    if (texts[i] == FShownTexts[i]) continue;
+    const QPoint at = places[i];
+    changed += QRect(at.x() - kInkMarginPx, at.y() - kInkMarginPx,
+                     FBitmap.width() - at.x() + 2 * kInkMarginPx, FReadingHeightPx + 2 * kInkMarginPx);
+  }
+  return changed & FBitmap.rect();
+}
+
+std::array<std::string, 4> TAudioLevelMeterGUI::ReadingStrings(const TReadings& Readings) {
+  return {PeakText(Readings[0]), PeakText(Readings[1]), TenthsToStr(Readings[2]), TenthsToStr(Readings[3])};
+}
+
+std::array<QPoint, 4> TAudioLevelMeterGUI::ReadingPlaces() const {
   const int32_t cw = FBitmap.width();
   const int32_t ch = FBitmap.height();
   const int32_t w = width();
+  const int32_t fs = kReadingPointSize;
+  if (FOrientation) {
+    const int32_t leftX = cw / 10 - fs / 4;
+    const int32_t rightX = RoundToInt(3.0 * cw / 4 - 1.5 * fs);
+    return {QPoint(leftX, 4), QPoint(rightX, 4), QPoint(leftX, 16), QPoint(rightX, 16)};
+  }
+  const int32_t peakY = ch / 20 - fs / 4;
+  const int32_t levelY = (ch * 3) / 10 - fs / 4;
+  return {QPoint(w - 36, peakY), QPoint(w - 36, ch - 2 * fs - peakY), QPoint(w - 36, levelY),
+          QPoint(w - 36, ch - 2 * fs - levelY)};
+}
+
+void TAudioLevelMeterGUI::DrawTexts(QPainter& Canvas, const std::array<std::string, 4>& Texts,
+                                    const QRegion& Clip) {
+  const int32_t cw = FBitmap.width();
+  const int32_t ch = FBitmap.height();
   const int32_t h = height();
   Canvas.setFont(FReadingFont);
   Canvas.setPen(QColor(kWhite));
   const int32_t fs = kReadingPointSize;
-  const double fh = Canvas.fontInfo().pixelSize();
+  const double fh = FReadingFontPx;
   if (FOrientation) {
-    const int32_t leftX = cw / 10 - fs / 4;
-    const int32_t rightX = RoundToInt(3.0 * cw / 4 - 1.5 * fs);
-    DrawStamped(Canvas, FLetterStampL, (cw * 3) / 9 - (fs * 3) / 4, h - 29, FLetterL);
-    DrawStamped(Canvas, FLetterStampR, (cw * 5) / 6 - (fs * 5) / 4, h - 29, FLetterR);
-    TextOut(Canvas, leftX, 4, ReadingText(PeakText(PeakL)));
-    TextOut(Canvas, leftX, 16, ReadingText(TenthsToStr(LevelL)));
-    TextOut(Canvas, rightX, 16, ReadingText(TenthsToStr(LevelR)));
-    TextOut(Canvas, rightX, 4, ReadingText(PeakText(PeakR)));
-
+    TextOutIn(Canvas, Clip, (cw * 3) / 9 - (fs * 3) / 4, h - 29, FLetterL, FReadingHeightPx);
+    TextOutIn(Canvas, Clip, (cw * 5) / 6 - (fs * 5) / 4, h - 29, FLetterR, FReadingHeightPx);
+  } else {
+    TextOutIn(Canvas, Clip, 6, RoundToInt(ch / 4.0 - 3 * fh / 11), FLetterL, FReadingHeightPx);
+    TextOutIn(Canvas, Clip, 6, RoundToInt(3.0 * ch / 4 - fh), FLetterR, FReadingHeightPx);
+  }
+  // PeakL, LevelL, LevelR, PeakR
+  const std::array<QPoint, 4> places = ReadingPlaces();
+  for (const std::size_t i : {0u, 2u, 3u, 1u}) {
+    TextOutIn(Canvas, Clip, places[i].x(), places[i].y(), ReadingText(Texts[i]), FReadingHeightPx);
+  }
+  if (FOrientation) {
     Canvas.setFont(FCaptionFont);
-    const double captionHeight = Canvas.fontInfo().pixelSize();
+    const double captionHeight = FCaptionFontPx;
     // The caption is centred by the width the control's own font gives it.
     const int32_t t = fontMetrics().horizontalAdvance(QString::fromStdString(FModeText));
     TextOut(Canvas, RoundToInt((cw - t) / 1.7), RoundToInt(h - 1.5 * captionHeight),
             FCaptionText);
-  } else {
-    const int32_t peakY = ch / 20 - fs / 4;
-    const int32_t levelY = (ch * 3) / 10 - fs / 4;
-    DrawStamped(Canvas, FLetterStampL, 6, RoundToInt(ch / 4.0 - 3 * fh / 11), FLetterL);
-    DrawStamped(Canvas, FLetterStampR, 6, RoundToInt(3.0 * ch / 4 - fh), FLetterR);
-    TextOut(Canvas, w - 36, peakY, ReadingText(PeakText(PeakL)));
-    TextOut(Canvas, w - 36, levelY, ReadingText(TenthsToStr(LevelL)));
-    TextOut(Canvas, w - 36, ch - 2 * fs - levelY, ReadingText(TenthsToStr(LevelR)));
-    TextOut(Canvas, w - 36, ch - 2 * fs - peakY, ReadingText(PeakText(PeakR)));
   }
 }
 
@@ -337,12 +430,12 @@ void TAudioLevelMeterGUI::DrawScale(QPainter& Canvas) const {
   }
 }
 
-void TAudioLevelMeterGUI::DrawScaleLabels(QPainter& Canvas) {
+void TAudioLevelMeterGUI::DrawScaleLabels(QPainter& Canvas, const QRegion& Clip) {
   const int32_t cw = FBitmap.width();
   const int32_t ch = FBitmap.height();
   Canvas.setFont(FLabelFont);
   const int32_t fs = kLabelPointSize;
-  const double fh = Canvas.fontInfo().pixelSize();
+  const double fh = FLabelFontPx;
   const int32_t x0 = RoundToInt(cw / 2.0 - fh);
   for (std::size_t i = 0; i < kScaleLabels.size(); ++i) {
     const TScaleLabel& label = kScaleLabels[i];
@@ -350,60 +443,19 @@ void TAudioLevelMeterGUI::DrawScaleLabels(QPainter& Canvas) {
     if (FOrientation) {
       const int32_t at = label.Tick == 0 ? kScaleStartPx : kScaleStartPx + FScale[label.Tick];
       const int32_t x = label.Tick == 0 ? RoundToInt(x0 * label.A) : x0 + (label.Tick == 1);
-      DrawStamped(Canvas, FLabelStamps[i], x, RoundToInt((at - 2 * fh / 3) * label.B),
-                  FLabelTexts[i]);
+      TextOutIn(Canvas, Clip, x, RoundToInt((at - 2 * fh / 3) * label.B), FLabelTexts[i], FLabelHeightPx);
     } else {
       const int32_t at = kBarLeftPx + FScale[label.Tick];
-      DrawStamped(Canvas, FLabelStamps[i], RoundToInt((at - fs) * label.C), ch / 2 - fs + 1,
-                  FLabelTexts[i]);
+      TextOutIn(Canvas, Clip, RoundToInt((at - fs) * label.C), ch / 2 - fs + 1, FLabelTexts[i], FLabelHeightPx);
     }
   }
 }
 
-void TAudioLevelMeterGUI::DrawStamped(QPainter& Canvas, TStamp& Stamp, int32_t X, int32_t Y,
-                                      const QStaticText& Text) {
-  const QPoint at(X, Y);
-  if (Stamp.At != at || Stamp.BitmapSize != FBitmap.size()) MeasureInk(Canvas, Stamp, at, Text);
-  if (Stamp.Ink.isEmpty()) return;  // nothing of it falls into the bitmap
-  if (!Stamp.Before.isNull() && SameArea(FBitmap, Stamp.Ink, Stamp.Before)) {
-    // An opaque image drawn unscaled copies its pixels as they are.
-    Canvas.drawImage(Stamp.Ink.topLeft(), Stamp.After);
-    return;
-  }
-  if (Stamp.Before.isNull()) {
-    Stamp.Before = QImage(Stamp.Ink.size(), QImage::Format_RGB32);
-    Stamp.After = QImage(Stamp.Ink.size(), QImage::Format_RGB32);
-  }
-  CopyArea(FBitmap, Stamp.Ink, Stamp.Before);
-  TextOut(Canvas, X, Y, Text);
-  CopyArea(FBitmap, Stamp.Ink, Stamp.After);
-}
-
-void TAudioLevelMeterGUI::MeasureInk(const QPainter& Canvas, TStamp& Stamp, QPoint At,
-                                     const QStaticText& Text) const {
-  // On black, every pixel the text touches at all turns non-black: its
-  // colours all have a full channel.
-  QImage probe(FBitmap.size(), QImage::Format_RGB32);
-  probe.fill(kBlack);
-  {
-    QPainter painter(&probe);
-    painter.setFont(Canvas.font());
-    painter.setPen(Canvas.pen());
-    TextOut(painter, At.x(), At.y(), Text);
-  }
-  Stamp.At = At;
-  Stamp.BitmapSize = FBitmap.size();
-  Stamp.Ink = InkBox(probe, kBlack);
-  // Nothing drawn there yet: the next drawing draws.
-  Stamp.Before = QImage();
-  Stamp.After = QImage();
-}
-
-void TAudioLevelMeterGUI::paintEvent(QPaintEvent* /*Event*/) {
+void TAudioLevelMeterGUI::paintEvent(QPaintEvent* Event) {
   QPainter screen(this);
   // Only before the first layout does the bitmap not cover the control.
   if (FBitmap.size() != size()) screen.fillRect(rect(), QColor(kBlack));
-  screen.drawImage(0, 0, FBitmap);
+  for (const QRect& r : Event->region()) screen.drawImage(r.topLeft(), FBitmap, r);
 }
 
 void TAudioLevelMeterGUI::mouseReleaseEvent(QMouseEvent* Event) {
@@ -427,7 +479,7 @@ void TAudioLevelMeterGUI::UpdateMeter(QObject* /*Sender*/) {
   FIdleA = RoundToInt((peakStep(FRandom) + 16.0 * FIdleA) / 17);
   FIdleB = RoundToInt((levelStep(FRandom) + 16.0 * FIdleB) / 17);
   // DrawLevels paints the black background itself.
-  DrawLevels(FIdleA - 920, FIdleA - 920, FIdleB - 940, FIdleB - 940);
+  ShowLevels(FIdleA - 920, FIdleA - 920, FIdleB - 940, FIdleB - 940);
 }
 
 }  // namespace dizide

@@ -2,7 +2,8 @@
 // TAudioLevelMeterGUI: the painted stereo level meter. It is handed four
 // readings in tenths of a dB (0 = full scale, -963 = silence) and draws the
 // level and peak bars, the dB scale, the readings and, upright, the mode
-// caption into an off-screen bitmap that reaches the screen in one copy.
+// caption into an off-screen bitmap. New readings redraw only the bars'
+// and readings' pixels that change, and only those reach the screen.
 // It knows nothing of audio; on its own it idles with a low flicker.
 #pragma once
 
@@ -10,6 +11,7 @@
 #include <QImage>
 #include <QPoint>
 #include <QRect>
+#include <QRegion>
 #include <QSize>
 #include <QStaticText>
 #include <QTimer>
@@ -43,6 +45,12 @@ class TAudioLevelMeterGUI : public QWidget {
   // Paints the four readings (tenths of a dB) into the bitmap and shows it;
   // when nothing shown would change, it does nothing.
   void DrawLevels(int32_t PeakL, int32_t PeakR, int32_t LevelL, int32_t LevelR);
+  // The readings of a tick: drawn at once, or, where the window paces the
+  // meter's frames (something listens to FrameWanted), kept until the next
+  // frame's DrawPending: the ticks come faster than the screen shows frames.
+  void ShowLevels(int32_t PeakL, int32_t PeakR, int32_t LevelL, int32_t LevelR);
+  // Draws the readings that wait, if any.
+  void DrawPending();
 
   // Timer handler: the idle animation here, the measured readings in the
   // metered display.
@@ -64,6 +72,8 @@ class TAudioLevelMeterGUI : public QWidget {
  signals:
   // A left click on the meter.
   void Click();
+  // New readings wait for the next frame.
+  void FrameWanted();
 
  protected:
   void resizeEvent(QResizeEvent* Event) override;
@@ -84,27 +94,20 @@ class TAudioLevelMeterGUI : public QWidget {
   void ApplyOrientation();
   void LayOutBars(int32_t W, int32_t H);
   void LayOutScale(int32_t W, int32_t H);
-  void DrawTexts(QPainter& Canvas, int32_t PeakL, int32_t PeakR, int32_t LevelL, int32_t LevelR);
+  // PeakL, PeakR, LevelL, LevelR: tenths of a dB.
+  using TReadings = std::array<int32_t, 4>;
+  // The whole drawing within Clip, the canvas's clip: what falls outside
+  // it is left out.
+  void Paint(QPainter& Canvas, const TReadings& Readings, const QRegion& Clip);
+  // What of the bitmap a drawing of Readings changes, against the shown one.
+  QRegion ChangedArea(const TReadings& Readings);
+  void DrawTexts(QPainter& Canvas, const std::array<std::string, 4>& Texts, const QRegion& Clip);
+  static std::array<std::string, 4> ReadingStrings(const TReadings& Readings);
+  // Top left corners of the readings' texts, in the order of ReadingStrings.
+  std::array<QPoint, 4> ReadingPlaces() const;
   const QStaticText& ReadingText(const std::string& Text);
   void DrawScale(QPainter& Canvas) const;
-  void DrawScaleLabels(QPainter& Canvas);
-
-  // A text that never changes, drawn at a place that changes only with the
-  // layout (the letters and the scale labels). Drawing a text changes only
-  // the pixels of its ink, and the same text on the same pixels leaves the
-  // same pixels: so the pixels of its ink box before and after its last
-  // drawing are kept, and when the box holds those same pixels again the
-  // result is copied in instead of drawn.
-  struct TStamp {
-    QPoint At{-1, -1};  // where it was measured
-    QSize BitmapSize;   // the bitmap it was measured in
-    QRect Ink;          // every pixel that drawing the text there can change
-    QImage Before;      // the ink box before the last drawing; null: none yet
-    QImage After;       // and after it
-  };
-  // TextOut of Text at (X, Y) in the canvas's font and pen, through Stamp.
-  void DrawStamped(QPainter& Canvas, TStamp& Stamp, int32_t X, int32_t Y, const QStaticText& Text);
-  void MeasureInk(const QPainter& Canvas, TStamp& Stamp, QPoint At, const QStaticText& Text) const;
+  void DrawScaleLabels(QPainter& Canvas, const QRegion& Clip);
 
   bool FOrientation = false;
   // Scale length, then the tick positions along the scale in pixels.
@@ -128,15 +131,21 @@ class TAudioLevelMeterGUI : public QWidget {
   QStaticText FLetterR;
   QStaticText FCaptionText;
   std::array<QStaticText, kScaleLabelCount> FLabelTexts;
-  TStamp FLetterStampL;
-  TStamp FLetterStampR;
-  std::array<TStamp, kScaleLabelCount> FLabelStamps;
+  int32_t FReadingHeightPx = 0;  // a line of the readings' font in the bitmap
+  int32_t FLabelHeightPx = 0;    // and of the scale labels' font
+  int FReadingFontPx = 0;        // the fonts' pixel sizes in the bitmap
+  int FCaptionFontPx = 0;
+  int FLabelFontPx = 0;
   // The readings' texts laid out so far, by text.
   std::unordered_map<std::string, QStaticText> FReadingTexts;
 
-  // What the bitmap shows, so that an unchanged tick repaints nothing.
+  // What the bitmap shows, so that a tick redraws and repaints only what
+  // changed, and an unchanged tick nothing.
   bool FBitmapCurrent = false;
-  std::array<int32_t, 4> FShownReadings{};
+  TReadings FShownReadings{};
+  TReadings FPendingReadings{};
+  bool FPending = false;  // FPendingReadings wait to be drawn
+  std::array<std::string, 4> FShownTexts;
 };
 
 }  // namespace dizide

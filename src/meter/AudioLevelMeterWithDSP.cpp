@@ -40,7 +40,7 @@ void TAudioLevelMeterEx::UpdateMeter(QObject* /*Sender*/) {
   if (parent == nullptr || !parent->isVisible()) return;
   TLevelReadings readings{};
   FMeasurement.Measure(FMode, TimerInterval(), readings);
-  DrawLevels(readings.PeakL, readings.PeakR, readings.LevelL, readings.LevelR);
+  ShowLevels(readings.PeakL, readings.PeakR, readings.LevelL, readings.LevelR);
 }
 
 void TAudioLevelMeterEx::ToggleMode(QObject* /*Sender*/) {

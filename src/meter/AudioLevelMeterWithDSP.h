@@ -1,7 +1,9 @@
 // SPDX-License-Identifier: MIT
 // TAudioLevelMeterEx: the level meter the main window shows. On every tick
 // of its 11 ms timer it measures the block the player sent to the output
-// last and draws the readings; a click switches between Peak and QPPM.
+// last and shows the readings (drawn at once, or at the window's next frame
+// where the window paces the meter's frames); a click switches between Peak
+// and QPPM.
 //
 // The window places it with
 //   LevelMeter = new TAudioLevelMeterEx(this, mmPeak);  // this owns it
@@ -28,7 +30,8 @@ class TAudioLevelMeterEx : public TAudioLevelMeterGUI {
   uint32_t TimerInterval() const;
   void SetTimerInterval(uint32_t Value);
 
-  // Measures and draws while the parent is shown; does nothing otherwise.
+  // Measures and shows the readings (ShowLevels) while the parent is shown;
+  // does nothing otherwise.
   void UpdateMeter(QObject* Sender) override;
 
   // Click handler: Peak becomes QPPM, anything else Peak, from the next tick.

@@ -1,9 +1,11 @@
 // SPDX-License-Identifier: MIT
-// What the waveform view and the buffer scroll bar put on the screen, after
-// every change, against the same pictures painted from scratch. The view
-// clears and repaints only the rows that changed and the scroll bar skips
-// repaints it deems invisible, so the fault looked for is a stale pixel:
-// in the view's bitmap, in its paint, or on the window's backing store.
+// What the waveform view, the buffer scroll bar and the captions put on the
+// screen, after every change, against the same pictures painted from
+// scratch. The view clears and repaints only the rows that changed, the
+// scroll bar skips repaints it deems invisible and moves a painted slider,
+// the captions draw text laid out earlier, so the fault looked for is a
+// stale or misplaced pixel: in the view's bitmap, in a paint, or on the
+// window's backing store, which the window paints once a frame.
 #include <gtest/gtest.h>
 
 #include <QCoreApplication>
@@ -27,11 +29,12 @@ constexpr int kBitmapHeightPx = 109;
 QImage Rgb32(const QImage& image) { return image.convertToFormat(QImage::Format_RGB32); }
 
 // What the window's backing store holds where control sits, once every
-// repaint asked for has been done.
+// repaint asked for has been done: the window paints at its next frame.
 QImage OnScreen(const QWidget& control) {
   QCoreApplication::sendPostedEvents();
   QCoreApplication::processEvents();
-  const QWidget* window = control.window();
+  const auto* window = qobject_cast<const TForm1*>(control.window());
+  EXPECT_TRUE(WaitUntil([&] { return !window->FrameClock().Pending(); }, std::chrono::seconds(5)));
   const QPoint at = control.mapTo(window, QPoint(0, 0));
   return Rgb32(window->screen()
                    ->grabWindow(window->winId(), at.x(), at.y(), control.width(), control.height())
@@ -304,6 +307,39 @@ TEST_F(RepaintTest, TheBufferScrollBarShowsWhatAPlainScrollBarWould) {
     }
   }
   EXPECT_GT(hoveredChecks, 100);
+}
+
+// The captions against a plain QLabel of the same place, font, frame and
+// alignment, painted on the window's background, for the texts they show.
+TEST_F(RepaintTest, CaptionsShowWhatAPlainLabelWould) {
+  std::unique_ptr<TForm1> window = ShowWindow();
+  std::vector<QString> texts{
+      "StaticTextCpuLoad", "0,3 %", "12,0 %", "100,0 %", "499421:37:22", "0:00:01", "$00000004", "$00000010",
+      "Buffer", "", "W", "iiii", "0,3 %"};
+  // Buffer numbers: every pair of digits, and long numbers.
+  for (int n = 0; n < 100; ++n) texts.push_back(QString::number(n));
+  for (int n : {100, 101, 111, 119, 1000, 10007, 123456, 9999999, 2147483647}) texts.push_back(QString::number(n));
+  for (QLabel* caption : {window->LabelBufferNr, window->StaticTextPAFlags, window->StaticTextPATime,
+                          window->StaticTextCpuLoad}) {
+    QLabel reference(window.get());
+    reference.setGeometry(caption->geometry());
+    reference.setFont(caption->font());
+    reference.setAlignment(caption->alignment());
+    reference.setFrameStyle(caption->frameStyle());
+    reference.setLineWidth(caption->lineWidth());
+    reference.hide();
+    for (const QString& text : texts) {
+      SCOPED_TRACE(testing::Message() << "text \"" << text.toStdString() << "\" at " << caption->x() << ", "
+                                      << caption->y());
+      caption->setText(text);
+      reference.setText(text);
+      QImage expected(caption->size(), QImage::Format_RGB32);
+      expected.fill(window->palette().window().color());
+      reference.render(&expected, QPoint(), QRegion(), QWidget::DrawChildren);
+      EXPECT_EQ(Difference(OnScreen(*caption), expected), "") << "the screen";
+      EXPECT_EQ(caption->size(), reference.size());
+    }
+  }
 }
 
 }  // namespace

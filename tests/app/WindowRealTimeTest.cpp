@@ -1,18 +1,26 @@
 // SPDX-License-Identifier: MIT
 // The window on the JACK dummy device, paced in real time as on a sound
 // card: the idle refresh follows playback and shows the stream's CPU load
-// and time, and it leaves the event loop asleep while nothing changes. The
-// time caption also on the ALSA capture device, whose clock differs.
+// and time, it leaves the event loop asleep while nothing changes, and the
+// window paints at most once a frame and only what changed. The time
+// caption also on the ALSA capture device, whose clock differs.
 #include <gtest/gtest.h>
 
+#include <QAbstractEventDispatcher>
+#include <QApplication>
 #include <QEventLoop>
 #include <QImage>
+#include <QPaintEvent>
 #include <QPixmap>
 #include <QPushButton>
+#include <QRegion>
 #include <QTimer>
 #include <functional>
+#include <map>
 #include <memory>
+#include <set>
 #include <thread>
+#include <vector>
 
 #include "app/WindowTestSupport.h"
 #include "platform/Application.h"
@@ -40,6 +48,45 @@ bool HasGreen(const QImage& view) {
       if (view.pixel(x, y) == qRgb(0, 255, 0)) return true;
   return false;
 }
+
+// Counts the paints of a window while it is installed. One paint of the
+// window paints each of its widgets at most once, within one wake of the
+// event loop: a new one begins with the first widget painted after the loop
+// woke, or with a widget painted already since then.
+class TPaintCounter : public QObject {
+ public:
+  explicit TPaintCounter(const QWidget& window) : FWindow(&window) {
+    qApp->installEventFilter(this);
+    connect(QAbstractEventDispatcher::instance(), &QAbstractEventDispatcher::awake, this,
+            [this] { FInThisPaint.clear(); });
+  }
+  ~TPaintCounter() override { qApp->removeEventFilter(this); }
+
+  int WindowPaints = 0;
+  std::map<const QWidget*, int> Paints;  // by widget
+  // The text a label showed at each of its paints.
+  std::map<const QWidget*, std::vector<QString>> PaintedTexts;
+  QRegion WindowArea;  // what the window painted of itself
+
+ protected:
+  bool eventFilter(QObject* receiver, QEvent* event) override {
+    const auto* widget = qobject_cast<const QWidget*>(receiver);
+    if (event->type() != QEvent::Paint || widget == nullptr || widget->window() != FWindow) return false;
+    if (FInThisPaint.empty() || FInThisPaint.count(widget) != 0) {
+      ++WindowPaints;
+      FInThisPaint.clear();
+    }
+    FInThisPaint.insert(widget);
+    ++Paints[widget];
+    if (const auto* label = qobject_cast<const QLabel*>(widget)) PaintedTexts[widget].push_back(label->text());
+    if (widget == FWindow) WindowArea += static_cast<const QPaintEvent*>(event)->region();
+    return false;
+  }
+
+ private:
+  const QWidget* FWindow;
+  std::set<const QWidget*> FInThisPaint;
+};
 
 class WindowRealTimeTest : public testing::Test {
  protected:
@@ -111,6 +158,68 @@ TEST(WindowTime, CaptionCountsFromTheStartOfTheStream) {
     // Counting on from the first stream's start would never show 1 again.
     EXPECT_TRUE(shows("0:00:01")) << window->StaticTextPATime->text().toStdString();
     EXPECT_TRUE(ShownMessages().empty());
+  }
+}
+
+// The meter measures every 11 ms and a new block comes every 11.6 ms, out
+// of step: painted as they come, the window would paint about 150 times a
+// second, more often than its screen shows frames.
+TEST_F(WindowRealTimeTest, PlayingPaintsTheWindowAtMostOnceAFrame) {
+  const TDemoWav demo(PatternWav(3 * 44100 / 512));
+  std::unique_ptr<TForm1> window = ShowWindow();
+  ASSERT_TRUE(WaitUntil([] { return PlayerIO->Playing.load(); }, std::chrono::seconds(10)));
+  window->CheckBoxRepeat->setChecked(true);
+  ASSERT_TRUE(WaitUntil([&] { return window->ScrollBar1->value() > 10; }, std::chrono::seconds(10)));
+
+  const TPaintCounter counter(*window);
+  const uint64_t ticksBefore = window->FrameClock().Ticks();
+  RunEventLoop(std::chrono::seconds(1));
+  const auto ticks = static_cast<int>(window->FrameClock().Ticks() - ticksBefore);
+  EXPECT_LE(counter.WindowPaints, ticks);
+  for (const auto& [widget, paints] : counter.Paints) {
+    EXPECT_LE(paints, ticks) << widget->metaObject()->className();
+  }
+  // Everything that moves while playing was painted.
+  for (const QWidget* moving : std::initializer_list<const QWidget*>{
+           window->ImageWaveForm, window->LevelMeter, window->LabelBufferNr, window->ScrollBar1}) {
+    EXPECT_GT(counter.Paints.count(moving) != 0 ? counter.Paints.at(moving) : 0, 10)
+        << moving->metaObject()->className();
+  }
+  RecordProperty("WindowPaintsPerSecond", counter.WindowPaints);
+  RecordProperty("FrameTicksPerSecond", ticks);
+}
+
+// Stopped, with nothing loaded: the stream passes the dummy device's silent
+// input, the meter comes to rest on it, and then only the stream's time and
+// CPU load change what the window shows.
+TEST_F(WindowRealTimeTest, StoppedPaintsOnlyTheCaptionsWhoseTextChanged) {
+  std::unique_ptr<TForm1> window = ShowWindow();
+  ASSERT_TRUE(WaitUntil([&] { return window->StaticTextPATime->text() != "StaticTextPATime"; },
+                        std::chrono::seconds(10)));
+  bool meterAtRest = false;
+  for (int i = 0; i < 20 && !meterAtRest; ++i) {
+    const TPaintCounter settling(*window);
+    RunEventLoop(std::chrono::milliseconds(500));
+    meterAtRest = settling.Paints.count(window->LevelMeter) == 0;
+  }
+  ASSERT_TRUE(meterAtRest) << "the meter settles on silence";
+
+  const TPaintCounter counter(*window);
+  RunEventLoop(std::chrono::milliseconds(2500));
+  const std::set<const QWidget*> changing{window->StaticTextPATime, window->StaticTextCpuLoad};
+  QRegion captions;
+  for (const QWidget* caption : changing) captions += caption->geometry();
+  for (const auto& [widget, paints] : counter.Paints) {
+    // The window paints its background beneath a caption it repaints.
+    if (widget == window.get()) continue;
+    EXPECT_TRUE(changing.count(widget) != 0) << widget->metaObject()->className() << " painted " << paints << " times";
+  }
+  EXPECT_TRUE((counter.WindowArea - captions).isEmpty()) << "the window painted beyond the captions";
+  EXPECT_GE(counter.Paints.count(window->StaticTextPATime), 1u) << "the time moves on each second";
+  for (const auto& [widget, texts] : counter.PaintedTexts) {
+    for (std::size_t i = 1; i < texts.size(); ++i) {
+      EXPECT_NE(texts[i], texts[i - 1]) << "painted again with the same text";
+    }
   }
 }
 

@@ -1,14 +1,18 @@
 // SPDX-License-Identifier: MIT
 // The painted meter, checked by the pixels of its off-screen bitmap: layout,
 // scale, bar lengths and colours, texts, both orientations, the idle
-// animation, the skipped repaint of an unchanged tick and the texts copied in
-// instead of drawn.
+// animation, the skipped repaint of an unchanged tick and the redraw of only
+// what changed.
 #include <gtest/gtest.h>
 
 #include <QCoreApplication>
 #include <QEvent>
+#include <QImage>
+#include <QScreen>
 #include <QWidget>
+#include <algorithm>
 #include <array>
+#include <random>
 #include <string>
 #include <vector>
 
@@ -34,6 +38,8 @@ class TStillMeter : public TAudioLevelMeterGUI {
  public:
   using TAudioLevelMeterGUI::TAudioLevelMeterGUI;
   void UpdateMeter(QObject*) override {}
+  // The next drawing draws everything afresh.
+  void Forget() { Invalidate(); }
 };
 
 class LevelMeterGUI : public ::testing::Test {
@@ -274,10 +280,10 @@ TEST_F(LevelMeterGUI, UnchangedReadingsRepaintNothing) {
   EXPECT_GT(counter.Paints, paints);
 }
 
-// The letters and scale labels are copied in where they would be drawn on
-// the same pixels as before: whatever was drawn before, a meter shows the
-// pixels of a meter that draws these readings first.
-TEST(LevelMeterStamps, EarlierReadingsLeaveNoTrace) {
+// A tick redraws only what changed since the last one: whatever was drawn
+// before, a meter shows the pixels of a meter that draws these readings
+// first.
+TEST(LevelMeterRedraw, EarlierReadingsLeaveNoTrace) {
   using TReadings = std::array<int32_t, 4>;  // peak L, peak R, level L, level R
   struct TCase {
     const char* name;
@@ -323,7 +329,7 @@ TEST(LevelMeterStamps, EarlierReadingsLeaveNoTrace) {
 }
 
 // A new size lays the meter out again: the texts move with the scale.
-TEST(LevelMeterStamps, FollowTheLayout) {
+TEST(LevelMeterRedraw, FollowsTheLayout) {
   QWidget window;
   window.resize(800, 800);
   window.show();
@@ -337,6 +343,62 @@ TEST(LevelMeterStamps, FollowTheLayout) {
   fresh.show();
   fresh.DrawLevels(-100, -100, -200, -200);
   EXPECT_EQ(used.Bitmap(), fresh.Bitmap());
+}
+
+// A reading anywhere on the scale, often at the marks where the bars change
+// colour and at the ends, and now and then a jump.
+int32_t RandomReading(std::mt19937& Random, int32_t Was) {
+  const auto uniform = [&](int lo, int hi) { return std::uniform_int_distribution<int>(lo, hi)(Random); };
+  constexpr int32_t kMarks[] = {-964, -963, -962, -181, -180, -179, -1, 0, 1, 89, 90, 91};
+  switch (uniform(0, 5)) {
+    case 0: return kMarks[uniform(0, static_cast<int>(std::size(kMarks)) - 1)];
+    case 1: return uniform(-1200, 150);
+    default: return std::clamp(Was + uniform(-25, 25), -1000, 120);  // music moves a little per tick
+  }
+}
+
+// What the window's backing store holds where Meter sits, once the repaints
+// asked for are done.
+QImage OnScreen(const QWidget& Meter) {
+  for (int i = 0; i < 5; ++i) QCoreApplication::processEvents();
+  const QWidget* window = Meter.window();
+  const QPoint at = Meter.mapTo(window, QPoint(0, 0));
+  return window->screen()
+      ->grabWindow(window->winId(), at.x(), at.y(), Meter.width(), Meter.height())
+      .toImage()
+      .convertToFormat(QImage::Format_RGB32);
+}
+
+// After every tick of a long seeded run, upright and lying, the bitmap and
+// the screen show what a drawing of the same readings from scratch shows.
+TEST(LevelMeterRedraw, EveryTickShowsWhatAFreshDrawingWould) {
+  for (const bool upright : {false, true}) {
+    SCOPED_TRACE(upright ? "upright" : "lying");
+    QWidget window;
+    window.resize(800, 800);
+    window.show();
+    TStillMeter used(&window);
+    TStillMeter fresh(&window);
+    used.move(20, 20);
+    fresh.move(500, 20);  // apart: each has its own pixels on the screen
+    for (TStillMeter* m : {&used, &fresh}) {
+      m->SetOrientation(upright);
+      m->show();
+    }
+    std::mt19937 random(upright ? 1963 : 2026);
+    std::array<int32_t, 4> r{-963, -963, -963, -963};
+    for (int tick = 0; tick < 600 && !testing::Test::HasFailure(); ++tick) {
+      for (int32_t& reading : r) {
+        if (random() % 3 != 0) reading = RandomReading(random, reading);
+      }
+      SCOPED_TRACE(testing::Message() << "tick " << tick << ": " << r[0] << " " << r[1] << " " << r[2] << " " << r[3]);
+      used.DrawLevels(r[0], r[1], r[2], r[3]);
+      fresh.Forget();
+      fresh.DrawLevels(r[0], r[1], r[2], r[3]);
+      ASSERT_TRUE(used.Bitmap() == fresh.Bitmap()) << "the bitmap";
+      ASSERT_TRUE(OnScreen(used) == fresh.Bitmap()) << "the screen";
+    }
+  }
 }
 
 TEST(LevelMeterIdle, FlickersLowOnItsOwn) {

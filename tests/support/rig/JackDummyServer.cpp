@@ -2,9 +2,7 @@
 #include "support/rig/JackDummyServer.h"
 
 #include <gtest/gtest.h>
-#include <unistd.h>
 
-#include <atomic>
 #include <chrono>
 #include <cstdio>
 #include <fstream>
@@ -31,12 +29,18 @@ constexpr auto kStopTimeout = seconds(60);   // one server to end on TERM
 // start ("Too many servers"), and the rig tries again for this long.
 constexpr auto kBusyTimeout = seconds(90);
 constexpr auto kBusyRetryPause = milliseconds(500);
+// What the rig says once it holds a slot, followed by the server's name.
 constexpr char kSlotTaken[] = "audio-rig: JACK slot ";
+constexpr char kServerNamed[] = ", server ";
 
-// Unique on the machine: the process id and a counter, never the default.
-std::string UniqueServerName() {
-  static std::atomic<int> counter{0};
-  return "dizide-" + std::to_string(getpid()) + "-" + std::to_string(++counter);
+// The server's name from the rig's log; empty until the rig holds a slot.
+std::string ServerNameIn(const std::string& log) {
+  const std::size_t line = log.find(kSlotTaken);
+  if (line == std::string::npos) return {};
+  const std::size_t name = log.find(kServerNamed, line);
+  const std::size_t end = log.find('\n', line);
+  if (name == std::string::npos || end == std::string::npos || name > end) return {};
+  return log.substr(name + sizeof kServerNamed - 1, end - name - (sizeof kServerNamed - 1));
 }
 
 std::string ReadAll(const std::string& path) {
@@ -50,13 +54,13 @@ bool Contains(const std::string& text, const char* part) { return text.find(part
 
 }  // namespace
 
-TJackDummyServer::TJackDummyServer(unsigned rateHz) : FName(UniqueServerName()) {
+TJackDummyServer::TJackDummyServer(unsigned rateHz) {
   const std::string log = FEnvironment.File("jackd.log");
   const TDeadline busyDeadline(kBusyTimeout);
   while (!StartOnce(rateHz, log)) {
     const std::string output = ReadAll(log);
     if (!Contains(output, "Too many servers") || busyDeadline.Passed()) {
-      throw std::runtime_error("audio rig: JACK server " + FName + " did not start:\n" + output);
+      throw std::runtime_error("audio rig: a JACK server did not start:\n" + output);
     }
     std::this_thread::sleep_for(kBusyRetryPause);
   }
@@ -72,19 +76,25 @@ TJackDummyServer::~TJackDummyServer() {
 
 bool TJackDummyServer::StartOnce(unsigned rateHz, const std::string& log) {
   std::remove(log.c_str());
-  FPid = StartRig({"jack-exec", FName, std::to_string(rateHz)}, log);
+  FPid = StartRig({"jack-exec", std::to_string(rateHz)}, log);
+  FName.clear();
   bool ended = false;
   const auto runningUntil = [&](const std::function<bool()>& ready, milliseconds timeout,
                                 milliseconds pause) {
     return PollUntil([&] { return (ended = HasEnded(FPid)) || ready(); }, timeout, pause) && !ended;
   };
   // jack-wait bounds itself to a second, so it needs no pause between tries.
-  if (runningUntil([&] { return Contains(ReadAll(log), kSlotTaken); }, kSlotTimeout, milliseconds(50)) &&
+  const auto named = [&] {
+    FName = ServerNameIn(ReadAll(log));
+    return !FName.empty();
+  };
+  if (runningUntil(named, kSlotTimeout, milliseconds(50)) &&
       runningUntil([&] { return RunRig({"jack-wait", FName, "1"}) == 0; }, kStartTimeout, milliseconds(0))) {
     return true;
   }
   if (!ended && !StopChild(FPid, kStopTimeout)) {
-    throw std::runtime_error("audio rig: JACK server " + FName + " neither started nor ended on SIGTERM");
+    throw std::runtime_error("audio rig: JACK server " + FName + " (PID " + std::to_string(FPid) +
+                             ") neither started nor ended on SIGTERM");
   }
   return false;
 }

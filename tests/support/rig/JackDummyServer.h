@@ -14,11 +14,11 @@ namespace dizide::test {
 class TJackDummyServer {
  public:
   // Starts `jackd --no-realtime -n NAME -d dummy -r rateHz -p 512 -C 2 -P 2`
-  // once it holds one of the rig's JACK slots (see scripts/audio-rig), and
-  // waits (bounded) until it serves; throws std::runtime_error when it does
-  // not. Then sets this process's environment so that PortAudio's default
-  // host API is "JACK Audio Connection Kit" with the one device "system" of
-  // this server.
+  // once it holds one of the rig's JACK slots, NAME that slot's (see
+  // scripts/audio-rig), and waits (bounded) until it serves; throws
+  // std::runtime_error when it does not. Then sets this process's
+  // environment so that PortAudio's default host API is "JACK Audio
+  // Connection Kit" with the one device "system" of this server.
   explicit TJackDummyServer(unsigned rateHz);
   // Stops the server by PID (TERM, never KILL) and restores the
   // environment; a server that does not end in time fails the test.

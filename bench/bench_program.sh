@@ -33,8 +33,8 @@ share() { awk -v t="$1" -v s="$2" -v hz="$TICKS_PER_S" 'BEGIN { printf "%.4f", t
 
 start_xvfb bench_program
 
-jack_name="dizide-bench-$$"
-start_jack_dummy bench_program "$jack_name"
+start_jack_dummy bench_program
+jack_name="$JACK_NAME"
 export JACK_NO_START_SERVER=1
 
 # A HOME of our own, with ALSA's default device routed to this JACK server

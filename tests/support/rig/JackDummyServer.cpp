@@ -83,11 +83,11 @@ bool TJackDummyServer::StartOnce(unsigned rateHz, const std::string& log) {
                                 milliseconds pause) {
     return PollUntil([&] { return (ended = HasEnded(FPid)) || ready(); }, timeout, pause) && !ended;
   };
-  // jack-wait bounds itself to a second, so it needs no pause between tries.
   const auto named = [&] {
     FName = ServerNameIn(ReadAll(log));
     return !FName.empty();
   };
+  // jack-wait bounds itself to a second, so it needs no pause between tries.
   if (runningUntil(named, kSlotTimeout, milliseconds(50)) &&
       runningUntil([&] { return RunRig({"jack-wait", FName, "1"}) == 0; }, kStartTimeout, milliseconds(0))) {
     return true;

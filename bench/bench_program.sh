@@ -59,8 +59,8 @@ own_xvfb() {
   DISPLAYS[$1]=":$(head -n1 "$WORK/display.$1")"
 }
 
-jack_name="dizide-bench-$$"
-start_jack_dummy bench_program "$jack_name"
+start_jack_dummy bench_program
+jack_name="$JACK_NAME"
 export JACK_DEFAULT_SERVER="$jack_name" JACK_NO_START_SERVER=1
 
 # Two HOMEs: in one ALSA offers no device, so PortAudio's default host API is

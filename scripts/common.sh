@@ -60,11 +60,15 @@ start_xvfb() {
   export DISPLAY=":$(head -n1 "$WORK/display")"
 }
 
-# start_jack_dummy WHO NAME: a JACK dummy server of that name at 44100 Hz,
-# 512 frames a period, ready when this returns.
+# start_jack_dummy WHO: a JACK dummy server at 44100 Hz, 512 frames a
+# period, on one of scripts/audio-rig's JACK slots (which bounds its own
+# wait for one); ready when this returns, with its name in JACK_NAME.
 start_jack_dummy() {
-  jackd --no-realtime -n "$2" -d dummy -r 44100 -p 512 -C 2 -P 2 >"$WORK/jackd.log" 2>&1 &
+  "$ROOT/scripts/audio-rig" jack-exec 44100 >"$WORK/jackd.log" 2>&1 &
   BACKGROUND_PIDS+=($!)
-  wait_for 10 env JACK_DEFAULT_SERVER="$2" JACK_NO_START_SERVER=1 jack_lsp \
+  local rig=$!
+  while ! grep -q '^audio-rig: JACK slot ' "$WORK/jackd.log" && kill -0 "$rig" 2>/dev/null; do sleep 0.2; done
+  JACK_NAME="$(sed -n 's/^audio-rig: JACK slot [0-9]*, server //p' "$WORK/jackd.log")"
+  [ -n "$JACK_NAME" ] && wait_for 10 env JACK_DEFAULT_SERVER="$JACK_NAME" JACK_NO_START_SERVER=1 jack_lsp \
     || { echo "$1: the JACK dummy device did not start" >&2; cat "$WORK/jackd.log" >&2; exit 1; }
 }

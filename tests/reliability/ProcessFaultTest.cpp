@@ -21,6 +21,7 @@
 #include <thread>
 
 #include "reliability/ReliabilitySupport.h"
+#include "support/Deadline.h"
 #include "support/TempDir.h"
 #include "support/fixtures/AudioFixtures.h"
 #include "support/rig/AudioRig.h"
@@ -31,6 +32,7 @@ namespace {
 using namespace std::chrono_literals;
 
 constexpr auto kTimeout = std::chrono::seconds(30);
+constexpr auto kReadPause = std::chrono::milliseconds(1000);  // longest wait for one piece of output
 constexpr auto kStopped = std::chrono::seconds(1);  // far beyond one JACK cycle of 11.6 ms
 constexpr int64_t kFrames = 60 * 44100;              // a minute: it cannot end during the test
 constexpr uint32_t kPlayedOnAfterwards = 100;        // buffers, a bit more than a second
@@ -51,15 +53,12 @@ class THarness {
 
   qint64 Pid() const { return FProcess.processId(); }
 
-  // Reads output until a "position" line shows at least n; false on timeout.
+  // Reads output until a "position" line shows at least n; false when the
+  // process ends or the timeout passes first.
   bool WaitForPosition(uint32_t n) {
-    const auto deadline = std::chrono::steady_clock::now() + kTimeout;
+    const TDeadline deadline(kTimeout);
     while (LastPosition() < n) {
-      if (std::chrono::steady_clock::now() >= deadline || !FProcess.waitForReadyRead(1000)) {
-        if (FProcess.state() == QProcess::NotRunning) return false;
-        continue;
-      }
-      ReadLines();
+      if (!ReadForAWhile(deadline)) return false;
     }
     return true;
   }
@@ -84,13 +83,11 @@ class THarness {
   // Reads output until the position has stayed the same for `reports`
   // reports in a row: no callback runs any more.
   bool WaitForStandstill(int reports) {
-    const auto deadline = std::chrono::steady_clock::now() + kTimeout;
+    const TDeadline deadline(kTimeout);
     for (int same = 0; same < reports;) {
-      if (std::chrono::steady_clock::now() >= deadline || FProcess.state() == QProcess::NotRunning) return false;
-      if (!FProcess.waitForReadyRead(1000)) continue;
       const uint32_t before = FLastPosition;
       const std::size_t lines = FLines.size();
-      ReadLines();
+      if (!ReadForAWhile(deadline)) return false;
       const auto reported = std::count_if(FLines.begin() + static_cast<std::ptrdiff_t>(lines), FLines.end(),
                                           [](const std::string& l) { return l.rfind("position ", 0) == 0; });
       same = FLastPosition == before ? same + static_cast<int>(reported) : 0;
@@ -108,6 +105,16 @@ class THarness {
   }
 
  private:
+  // Waits up to a second (never past deadline) for output and reads the
+  // lines that came; false once the deadline has passed or the process has
+  // ended, so that no caller loops on without waiting.
+  bool ReadForAWhile(const TDeadline& deadline) {
+    if (deadline.Passed() || FProcess.state() == QProcess::NotRunning) return false;
+    FProcess.waitForReadyRead(static_cast<int>(deadline.Left(kReadPause).count()));
+    ReadLines();
+    return true;
+  }
+
   void ReadLines() {
     while (FProcess.canReadLine()) {
       std::string line = FProcess.readLine().toStdString();

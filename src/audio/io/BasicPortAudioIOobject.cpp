@@ -130,6 +130,23 @@ std::string DeviceNameOf(int32_t device) {
   return info != nullptr ? TextOf(info->name) : "";
 }
 
+// A JACK stream connects its ports when it starts and disconnects them when
+// it stops. The server answers each change of its graph about a period later
+// with latency notifications, which libjack handles on a thread of its own by
+// walking the client's list of ports, unguarded against the
+// jack_port_unregister calls that Pa_CloseStream makes on this thread: a
+// close at that moment can free entries of the list while they are read, a
+// crash. Without a pause the close comes exactly then, one period after the
+// stop. A few server periods between the stop and the close let those
+// notifications pass before the ports go; the unregistering changes the
+// graph again, but its notifications come a period after the few quick
+// calls of the close.
+constexpr long kJackGraphSettleMs = 100;  // 8 periods of 512 frames at 44.1 kHz
+
+void LetJackGraphSettle(PaStream* stream) {
+  if (Pa_GetStreamHostApiType(stream) == paJACK) Pa_Sleep(kJackGraphSettleMs);
+}
+
 }  // namespace
 
 TBasicPortAudioIO::TBasicPortAudioIO(QObject* owner, PaStreamCallback* callback, uint8_t streamType,
@@ -326,6 +343,7 @@ int32_t TBasicPortAudioIO::PA_stop_and_close_Stream() {
     PAConfig.Stream.store(nullptr);
     return r;
   }
+  LetJackGraphSettle(stream);
   r = Pa_CloseStream(stream);
   if (r != 0) ShowStreamError("Pa_CloseStream", r);
   PAConfig.Stream.store(nullptr);

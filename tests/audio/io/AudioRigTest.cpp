@@ -4,14 +4,17 @@
 #include <gtest/gtest.h>
 #include <portaudio.h>
 
+#include <fcntl.h>
+#include <sys/file.h>
 #include <sys/wait.h>
 #include <unistd.h>
 
 #include <cstring>
+#include <filesystem>
 #include <fstream>
 #include <string>
-#include <thread>
 
+#include "support/Deadline.h"
 #include "support/rig/AudioRig.h"
 
 namespace dizide::test {
@@ -65,6 +68,38 @@ TEST(AudioRig, JackDummyServerIsTheDefaultHostApi) {
   }
 }
 
+constexpr char kSlotDir[] = "/tmp/dizide-jack-slots/";  // scripts/audio-rig's JACK slots
+
+// The JACK slot file that process pid has open, empty when none.
+std::string SlotFileOf(pid_t pid) {
+  const std::filesystem::path fds = "/proc/" + std::to_string(pid) + "/fd";
+  std::error_code error;
+  for (const auto& fd : std::filesystem::directory_iterator(fds, error)) {
+    const std::string target = std::filesystem::read_symlink(fd.path(), error).string();
+    if (target.rfind(kSlotDir, 0) == 0) return target;
+  }
+  return {};
+}
+
+// True when some process holds the flock of file.
+bool Locked(const std::string& file) {
+  const int fd = open(file.c_str(), O_RDONLY | O_CLOEXEC);
+  if (fd < 0) return false;
+  const bool locked = flock(fd, LOCK_EX | LOCK_NB) != 0;
+  close(fd);
+  return locked;
+}
+
+// A JACK server holds one of the rig's slots while it runs, and no other
+// process keeps that slot's descriptor: the slot frees when the server ends.
+TEST(AudioRig, JackServerHoldsASlotForItsLife) {
+  TJackDummyServer jack(44100);
+  const std::string slot = SlotFileOf(jack.Pid());
+  ASSERT_FALSE(slot.empty()) << "the server holds no JACK slot";
+  EXPECT_TRUE(Locked(slot)) << slot;
+  EXPECT_EQ(SlotFileOf(getpid()), "") << "the test keeps the slot's descriptor";
+}
+
 // True once process pid has gone or is only a zombie waiting to be reaped.
 bool ProcessGone(pid_t pid) {
   std::ifstream stat("/proc/" + std::to_string(pid) + "/stat");
@@ -92,11 +127,9 @@ TEST(AudioRig, JackServerEndsWithTheProcessThatStartedIt) {
   int status = 0;
   waitpid(child, &status, 0);
   ASSERT_TRUE(got);
-  const auto deadline = std::chrono::steady_clock::now() + std::chrono::seconds(10);
-  while (!ProcessGone(server) && std::chrono::steady_clock::now() < deadline) {
-    std::this_thread::sleep_for(std::chrono::milliseconds(20));
-  }
-  EXPECT_TRUE(ProcessGone(server)) << server;
+  EXPECT_TRUE(PollUntil([server] { return ProcessGone(server); }, std::chrono::seconds(10),
+                        std::chrono::milliseconds(20)))
+      << server;
 }
 
 constexpr std::size_t kRampSamples = 512 * 2 * 8;

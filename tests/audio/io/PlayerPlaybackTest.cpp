@@ -7,10 +7,10 @@
 #include <gtest/gtest.h>
 
 #include <memory>
-#include <thread>
 
 #include "audio/io/MainWindowMessages.h"
 #include "audio/io/PlayerTestSupport.h"
+#include "support/Deadline.h"
 #include "support/TempDir.h"
 #include "support/rig/AudioRig.h"
 
@@ -34,7 +34,7 @@ TAlsaCaptureDevice::TOptions PacedCapture() {
 // the exact count of buffers played.
 void StopAndSettle(TDizidePortAudioIO& player) {
   player.Player_Stop();
-  while (CallbackBusy.load()) std::this_thread::yield();
+  EXPECT_TRUE(PollUntil([] { return !CallbackBusy.load(); }, kTimeout)) << "a fill that never ends";
 }
 
 class PlayerPlaybackTest : public testing::Test {

@@ -5,10 +5,10 @@
 
 #include <QCoreApplication>
 #include <algorithm>
-#include <thread>
 
 #include "platform/Application.h"
 #include "platform/MessageBox.h"
+#include "support/Deadline.h"
 #include "support/fixtures/AudioFixtures.h"
 
 namespace dizide::test {
@@ -38,13 +38,13 @@ bool TMainWindowStandIn::event(QEvent* e) {
 
 bool TMainWindowStandIn::ProcessEventsUntil(const std::function<bool()>& done,
                                             std::chrono::milliseconds timeout) {
-  const auto deadline = std::chrono::steady_clock::now() + timeout;
-  while (!done()) {
-    if (std::chrono::steady_clock::now() >= deadline) return false;
-    QCoreApplication::processEvents(QEventLoop::AllEvents, 5);
-    std::this_thread::sleep_for(std::chrono::milliseconds(1));
-  }
-  return true;
+  return PollUntil(
+      [&] {
+        if (done()) return true;
+        QCoreApplication::processEvents(QEventLoop::AllEvents, 5);
+        return false;
+      },
+      timeout);
 }
 
 void TMainWindowStandIn::ProcessPending() {

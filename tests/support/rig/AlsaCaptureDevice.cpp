@@ -11,6 +11,7 @@
 #include <cstring>
 #include <stdexcept>
 
+#include "support/Deadline.h"
 #include "support/rig/RigProcess.h"
 
 namespace dizide::test {
@@ -49,12 +50,7 @@ void TAlsaCaptureDevice::SetBeforeRead(std::function<void()> hook) {
 }
 
 bool TAlsaCaptureDevice::WaitForBytes(std::size_t bytes, std::chrono::milliseconds timeout) const {
-  const auto deadline = std::chrono::steady_clock::now() + timeout;
-  while (FBytesRead.load() < bytes) {
-    if (std::chrono::steady_clock::now() >= deadline) return false;
-    std::this_thread::sleep_for(std::chrono::milliseconds(1));
-  }
-  return true;
+  return PollUntil([&] { return FBytesRead.load() >= bytes; }, timeout);
 }
 
 std::vector<int16_t> TAlsaCaptureDevice::Samples() const {

@@ -1,31 +1,46 @@
 // SPDX-License-Identifier: MIT
 #include "support/rig/JackDummyServer.h"
 
-#include <unistd.h>
+#include <gtest/gtest.h>
 
-#include <atomic>
 #include <chrono>
 #include <cstdio>
 #include <fstream>
+#include <functional>
 #include <sstream>
 #include <stdexcept>
 #include <thread>
 
+#include "support/Deadline.h"
 #include "support/rig/RigProcess.h"
 
 namespace dizide::test {
 namespace {
 
-constexpr auto kStartTimeout = std::chrono::seconds(10);  // one server to serve
-// JACK serves only a few servers per machine at once; parallel tests wait
-// this long for one of the others to end.
-constexpr auto kBusyTimeout = std::chrono::seconds(90);
-constexpr auto kBusyRetryPause = std::chrono::milliseconds(500);
+using std::chrono::milliseconds;
+using std::chrono::seconds;
 
-// Unique on the machine: the process id and a counter, never the default.
-std::string UniqueServerName() {
-  static std::atomic<int> counter{0};
-  return "dizide-" + std::to_string(getpid()) + "-" + std::to_string(++counter);
+// The rig waits up to 300 s for one of its JACK slots (scripts/audio-rig);
+// this is that and a margin for a machine that is slow to run the script.
+constexpr auto kSlotTimeout = seconds(330);
+constexpr auto kStartTimeout = seconds(10);  // one server to serve once it holds its slot
+constexpr auto kStopTimeout = seconds(60);   // one server to end on TERM
+// Programs outside the rig may fill JACK's registry: a server then cannot
+// start ("Too many servers"), and the rig tries again for this long.
+constexpr auto kBusyTimeout = seconds(90);
+constexpr auto kBusyRetryPause = milliseconds(500);
+// What the rig says once it holds a slot, followed by the server's name.
+constexpr char kSlotTaken[] = "audio-rig: JACK slot ";
+constexpr char kServerNamed[] = ", server ";
+
+// The server's name from the rig's log; empty until the rig holds a slot.
+std::string ServerNameIn(const std::string& log) {
+  const std::size_t line = log.find(kSlotTaken);
+  if (line == std::string::npos) return {};
+  const std::size_t name = log.find(kServerNamed, line);
+  const std::size_t end = log.find('\n', line);
+  if (name == std::string::npos || end == std::string::npos || name > end) return {};
+  return log.substr(name + sizeof kServerNamed - 1, end - name - (sizeof kServerNamed - 1));
 }
 
 std::string ReadAll(const std::string& path) {
@@ -35,36 +50,53 @@ std::string ReadAll(const std::string& path) {
   return s.str();
 }
 
-// Waits until the server name serves or the child pid has ended.
-bool WaitUntilServing(pid_t pid, const std::string& name) {
-  const auto deadline = std::chrono::steady_clock::now() + kStartTimeout;
-  while (std::chrono::steady_clock::now() < deadline) {
-    if (HasEnded(pid)) return false;
-    if (RunRig({"jack-wait", name, "1"}) == 0) return true;
-  }
-  return false;
-}
+bool Contains(const std::string& text, const char* part) { return text.find(part) != std::string::npos; }
 
 }  // namespace
 
-TJackDummyServer::TJackDummyServer(unsigned rateHz) : FName(UniqueServerName()) {
+TJackDummyServer::TJackDummyServer(unsigned rateHz) {
   const std::string log = FEnvironment.File("jackd.log");
-  const auto busyDeadline = std::chrono::steady_clock::now() + kBusyTimeout;
-  for (;;) {
-    std::remove(log.c_str());
-    FPid = StartRig({"jack-exec", FName, std::to_string(rateHz)}, log);
-    if (WaitUntilServing(FPid, FName)) break;
-    StopChild(FPid);
+  const TDeadline busyDeadline(kBusyTimeout);
+  while (!StartOnce(rateHz, log)) {
     const std::string output = ReadAll(log);
-    const bool busy = output.find("Too many servers") != std::string::npos;
-    if (!busy || std::chrono::steady_clock::now() >= busyDeadline) {
-      throw std::runtime_error("audio rig: JACK server " + FName + " did not start:\n" + output);
+    if (!Contains(output, "Too many servers") || busyDeadline.Passed()) {
+      throw std::runtime_error("audio rig: a JACK server did not start:\n" + output);
     }
     std::this_thread::sleep_for(kBusyRetryPause);
   }
   FEnvironment.Set("JACK_DEFAULT_SERVER", FName);
 }
 
-TJackDummyServer::~TJackDummyServer() { StopChild(FPid); }
+TJackDummyServer::~TJackDummyServer() {
+  if (!StopChild(FPid, kStopTimeout)) {
+    ADD_FAILURE() << "audio rig: JACK server " << FName << " (PID " << FPid << ") did not end within "
+                  << kStopTimeout.count() << " s of SIGTERM; it is left to end by itself";
+  }
+}
+
+bool TJackDummyServer::StartOnce(unsigned rateHz, const std::string& log) {
+  std::remove(log.c_str());
+  FPid = StartRig({"jack-exec", std::to_string(rateHz)}, log);
+  FName.clear();
+  bool ended = false;
+  const auto runningUntil = [&](const std::function<bool()>& ready, milliseconds timeout,
+                                milliseconds pause) {
+    return PollUntil([&] { return (ended = HasEnded(FPid)) || ready(); }, timeout, pause) && !ended;
+  };
+  const auto named = [&] {
+    FName = ServerNameIn(ReadAll(log));
+    return !FName.empty();
+  };
+  // jack-wait bounds itself to a second, so it needs no pause between tries.
+  if (runningUntil(named, kSlotTimeout, milliseconds(50)) &&
+      runningUntil([&] { return RunRig({"jack-wait", FName, "1"}) == 0; }, kStartTimeout, milliseconds(0))) {
+    return true;
+  }
+  if (!ended && !StopChild(FPid, kStopTimeout)) {
+    throw std::runtime_error("audio rig: JACK server " + FName + " (PID " + std::to_string(FPid) +
+                             ") neither started nor ended on SIGTERM");
+  }
+  return false;
+}
 
 }  // namespace dizide::test

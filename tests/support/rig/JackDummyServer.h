@@ -14,12 +14,14 @@ namespace dizide::test {
 class TJackDummyServer {
  public:
   // Starts `jackd --no-realtime -n NAME -d dummy -r rateHz -p 512 -C 2 -P 2`
-  // and waits (bounded) until it serves; throws std::runtime_error when it
-  // does not. Then sets this process's environment so that PortAudio's
-  // default host API is "JACK Audio Connection Kit" with the one device
-  // "system" of this server.
+  // once it holds one of the rig's JACK slots, NAME that slot's (see
+  // scripts/audio-rig), and waits (bounded) until it serves; throws
+  // std::runtime_error when it does not. Then sets this process's
+  // environment so that PortAudio's default host API is "JACK Audio
+  // Connection Kit" with the one device "system" of this server.
   explicit TJackDummyServer(unsigned rateHz);
-  // Stops the server by PID and restores the environment.
+  // Stops the server by PID (TERM, never KILL) and restores the
+  // environment; a server that does not end in time fails the test.
   ~TJackDummyServer();
   TJackDummyServer(const TJackDummyServer&) = delete;
   TJackDummyServer& operator=(const TJackDummyServer&) = delete;
@@ -29,6 +31,10 @@ class TJackDummyServer {
   const TAudioEnvironment& Environment() const { return FEnvironment; }
 
  private:
+  // Starts the server once; true when it serves. false, with the server
+  // ended, when it did not start (its log says why).
+  bool StartOnce(unsigned rateHz, const std::string& log);
+
   TAudioEnvironment FEnvironment;
   std::string FName;
   pid_t FPid = -1;

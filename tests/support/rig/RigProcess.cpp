@@ -9,8 +9,8 @@
 
 #include <cerrno>
 #include <stdexcept>
-#include <thread>
 
+#include "support/Deadline.h"
 #include "support/rig/RigPaths.h"
 
 extern char** environ;
@@ -29,9 +29,10 @@ pid_t StartRig(const std::vector<std::string>& args, const std::string& logFile)
   const pid_t pid = fork();
   if (pid < 0) throw std::runtime_error("audio rig: cannot start " + std::string(kAudioRigScript));
   if (pid == 0) {
-    // Only async-signal-safe calls until exec. The child (a JACK server in
-    // the end) gets SIGTERM when the test dies without its destructors, so a
-    // crashed or aborted test leaves no server behind.
+    // Only async-signal-safe calls until exec. The child gets SIGTERM when
+    // the thread that started it ends, so a test that crashes or aborts
+    // without its destructors leaves no server behind. The setting survives
+    // exec: the script's `exec jackd` hands it on to the JACK server itself.
     prctl(PR_SET_PDEATHSIG, SIGTERM);
     if (getppid() != parent) _exit(127);
     const int in = open("/dev/null", O_RDONLY);
@@ -60,19 +61,12 @@ bool HasEnded(pid_t pid) {
   return waitpid(pid, &status, WNOHANG) == pid;
 }
 
-void StopChild(pid_t pid, std::chrono::milliseconds grace) {
+bool StopChild(pid_t pid, std::chrono::milliseconds timeout) {
   if (kill(pid, SIGTERM) != 0) {
     HasEnded(pid);
-    return;
+    return true;
   }
-  const auto deadline = std::chrono::steady_clock::now() + grace;
-  while (std::chrono::steady_clock::now() < deadline) {
-    if (HasEnded(pid)) return;
-    std::this_thread::sleep_for(std::chrono::milliseconds(10));
-  }
-  kill(pid, SIGKILL);
-  int status = 0;
-  waitpid(pid, &status, 0);
+  return PollUntil([pid] { return HasEnded(pid); }, timeout, std::chrono::milliseconds(10));
 }
 
 }  // namespace dizide::test

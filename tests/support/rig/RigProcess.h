@@ -24,7 +24,10 @@ int RunRig(const std::vector<std::string>& args);
 // True when the child pid has ended (and reaps it).
 bool HasEnded(pid_t pid);
 
-// TERM, up to grace for the child to end, then KILL; always reaps it.
-void StopChild(pid_t pid, std::chrono::milliseconds grace = std::chrono::seconds(5));
+// TERM, then up to timeout for the child to end; reaps it and returns true
+// when it has ended. false when it still runs: it is left to end by itself,
+// never killed, because a JACK server that is killed keeps its entry in
+// JACK's machine-wide registry for good.
+bool StopChild(pid_t pid, std::chrono::milliseconds timeout);
 
 }  // namespace dizide::test

@@ -30,6 +30,7 @@ namespace dizide::test {
 namespace {
 
 constexpr int kStepTimeoutMs = 20000;
+constexpr auto kXvfbStopTimeout = std::chrono::seconds(10);  // Xvfb ends at once on TERM
 constexpr std::size_t kSamplesPerBuffer = 1024;
 // The capture is read one buffer per pause, so the program plays about 100
 // buffers a second: slow enough that a file of 3000 buffers is still playing
@@ -64,12 +65,12 @@ class TXvfb {
     while (poll(&ready, 1, kStepTimeoutMs) == 1 && read(fds[0], &c, 1) == 1 && c != '\n') number += c;
     close(fds[0]);
     if (number.empty()) {
-      StopChild(FPid);
+      StopChild(FPid, kXvfbStopTimeout);
       throw std::runtime_error("Xvfb did not start");
     }
     FDisplay = ":" + number;
   }
-  ~TXvfb() { StopChild(FPid); }
+  ~TXvfb() { StopChild(FPid, kXvfbStopTimeout); }
   TXvfb(const TXvfb&) = delete;
   TXvfb& operator=(const TXvfb&) = delete;
 

@@ -35,7 +35,7 @@ TDizidePortAudioIO* PlayerIO = nullptr;
 namespace {
 
 constexpr int kClientWidthPx = 705;
-constexpr int kClientHeightPx = 556;  // as designed; FormShow shrinks it
+constexpr int kClientHeightPx = 556;  // before FormShow shrinks it to kShownHeightPx
 constexpr int kShownHeightPx = 428;
 constexpr int kCaptionFontPx = 12;     // "font 12" of the controls that have it
 constexpr int kMemoFontPx = 11;
@@ -187,9 +187,9 @@ void TForm1::CreateControls() {
   ButtonClose = Place(MakeButton(this, "Close", true), 8, 72, 147, 25);
   CheckBoxRepeat = new QCheckBox(QStringLiteral("Repeat"), this);
   CheckBoxRepeat->setFont(PixelFont(kCaptionFontPx));
-  // A check box sizes itself to its caption: the designed 56 px fit the
-  // original font, Qt's indicator and fonts need a little more; it stops
-  // short of the memo at 250.
+  // A check box sizes itself to its caption: at least 56 px, more where
+  // the indicator and the font need it to show "Repeat" unclipped, and it
+  // stops short of the memo at 250.
   constexpr int kRepeatMaxWidthPx = 250 - 184 - 2;
   Place(CheckBoxRepeat, 184, 75, std::clamp(CheckBoxRepeat->sizeHint().width(), 56, kRepeatMaxWidthPx), 19);
 

@@ -60,8 +60,8 @@ class TAudioMeasurement {
   float Candidate(float Sum, float Level) const;
 
   // Offset tenths (tenths + 960) unless said otherwise. The left sum starts
-  // at -963 and the right one at 0, as the meter always has; only the first
-  // interval notices.
+  // at -963 and the right one at 0, so the two channels' first readings
+  // differ; only the first interval notices.
   float FSumL = -963.0f;  // block levels added since the last Measure
   float FSumR = 0.0f;
   float FMaxL = -963.0f;  // Peak: largest block level since the last Measure; QPPM: long level

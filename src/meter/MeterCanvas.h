@@ -1,8 +1,8 @@
 // SPDX-License-Identifier: MIT
-// The two drawing primitives the meter is made of, with the rectangle and
-// line rules of the desktop the meter was first drawn on: a rectangle's
-// Right and Bottom are exclusive, and a line leaves out its end point; and
-// the rounding of the meter's pixel positions.
+// The two drawing primitives the meter is made of, with the meter's own
+// rectangle and line rules: a rectangle's Right and Bottom are exclusive,
+// and a line leaves out its end point; and the rounding of the meter's
+// pixel positions.
 #pragma once
 
 #include <QColor>

@@ -34,8 +34,10 @@ TEST(Program, DemoWavBesideTheProgramIsStereo44100Under10Seconds) {
   EXPECT_LT(info.frames, 10 * 44100);
 }
 
-TEST(Program, TermSignalEndsItCleanly) {
-  const TJackDummyServer jack(44100);
+// Starts the program offscreen without arguments, lets it run for a while
+// (long enough to show its window and play, or a message box of its start;
+// how long does not matter), and checks that TERM ends it with exit code 0.
+void ExpectTermEndsTheRunningProgram() {
   QProcess program;
   QProcessEnvironment environment = QProcessEnvironment::systemEnvironment();
   environment.insert("QT_QPA_PLATFORM", "offscreen");
@@ -43,31 +45,23 @@ TEST(Program, TermSignalEndsItCleanly) {
   program.setProcessChannelMode(QProcess::ForwardedErrorChannel);
   program.start(kProgram, {});
   ASSERT_TRUE(program.waitForStarted(10000));
-  // Long enough for the window to exist and play; how long does not matter.
   ASSERT_FALSE(program.waitForFinished(3000)) << "the program ended by itself";
   program.terminate();
-  ASSERT_TRUE(program.waitForFinished(20000));
+  ASSERT_TRUE(program.waitForFinished(20000)) << "TERM did not end it";
   EXPECT_EQ(program.exitStatus(), QProcess::NormalExit);
   EXPECT_EQ(program.exitCode(), 0);
+}
+
+TEST(Program, TermSignalEndsItCleanly) {
+  const TJackDummyServer jack(44100);
+  ExpectTermEndsTheRunningProgram();
 }
 
 // Without a sound device the program starts with a message box that waits
 // for OK; TERM ends it there too.
 TEST(Program, TermSignalEndsItWhileAStartMessageWaits) {
   const TAudioEnvironment noDevice;
-  QProcess program;
-  QProcessEnvironment environment = QProcessEnvironment::systemEnvironment();
-  environment.insert("QT_QPA_PLATFORM", "offscreen");
-  program.setProcessEnvironment(environment);
-  program.setProcessChannelMode(QProcess::ForwardedErrorChannel);
-  program.start(kProgram, {});
-  ASSERT_TRUE(program.waitForStarted(10000));
-  // Long enough for the message box to show; how long does not matter.
-  ASSERT_FALSE(program.waitForFinished(3000)) << "the program ended by itself";
-  program.terminate();
-  ASSERT_TRUE(program.waitForFinished(20000)) << "TERM did not end it";
-  EXPECT_EQ(program.exitStatus(), QProcess::NormalExit);
-  EXPECT_EQ(program.exitCode(), 0);
+  ExpectTermEndsTheRunningProgram();
 }
 
 constexpr int kRunTimeoutMs = 20000;

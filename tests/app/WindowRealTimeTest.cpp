@@ -131,17 +131,10 @@ TEST_F(WindowRealTimeTest, IdleRefreshFollowsPlaybackWithoutSpinning) {
 // stream's), and starts from 0 again when the selector activates new
 // settings (a new stream).
 TEST(WindowTime, CaptionCountsFromTheStartOfTheStream) {
-  const struct {
-    const char* Name;
-    std::function<std::shared_ptr<void>()> Device;
-  } devices[] = {
-      {"jack", [] { return std::make_shared<TJackDummyServer>(44100); }},
-      {"alsa_capture", [] { return std::make_shared<TAlsaCaptureDevice>(); }},
-  };
-  for (const auto& d : devices) {
+  for (const TRigDevice& d : EveryRigDevice()) {
     SCOPED_TRACE(d.Name);
     ShownMessages().clear();
-    const std::shared_ptr<void> device = d.Device();  // before the window: the stream goes first
+    const std::shared_ptr<void> device = d.Start();  // before the window: the stream goes first
     std::unique_ptr<TForm1> window = ShowWindow();
     ASSERT_TRUE(PlayerIO->PA_IsRunning());
     const auto shows = [&](const char* text) {

@@ -9,7 +9,6 @@
 #include <cstring>
 #include <functional>
 #include <memory>
-#include <thread>
 
 #include "audio/io/PlayerTestSupport.h"
 #include "support/TempDir.h"
@@ -27,11 +26,6 @@ constexpr std::size_t kFlushBytes = 256 * 1024;  // more than the device holds b
 constexpr auto kTimeout = 30s;
 const char* const kOnlyWav = "This program currently only supports WAV file format. Exit here.";
 
-TAlsaCaptureDevice::TOptions PacedCapture() {
-  TAlsaCaptureDevice::TOptions options;
-  options.ReadPause = 2ms;
-  return options;
-}
 
 // A file of PlayerSample frames; its first two channels are the same
 // whatever the channel count.
@@ -49,18 +43,8 @@ std::vector<int16_t> PlayerBlock() {
   return block;
 }
 
-class LoadedFilePlaybackTest : public testing::Test {
+class LoadedFilePlaybackTest : public TPlayerOnCaptureTest {
  protected:
-  void SetUp() override {
-    Player = std::make_unique<TDizidePortAudioIO>(nullptr, PlayerCallback);
-    ASSERT_TRUE(Player->PA_IsRunning());
-    ASSERT_EQ(Player->PA_SampleRate(), 44100u);
-  }
-
-  void TearDown() override {
-    Alsa.SetBeforeRead({});
-    Player.reset();
-  }
 
   // Plays from the player's position to the end of the data, stopping there
   // as the window would, and checks that the capture holds buffers first to
@@ -70,8 +54,7 @@ class LoadedFilePlaybackTest : public testing::Test {
     std::atomic<bool> stopped{false};
     Alsa.SetBeforeRead([&] {
       if (Player->Player_Finished() && !stopped.load()) {
-        Player->Player_Stop();
-        while (CallbackBusy.load()) std::this_thread::yield();
+        StopAndSettle(*Player);
         stopped.store(true);
       }
     });
@@ -92,10 +75,6 @@ class LoadedFilePlaybackTest : public testing::Test {
     return testing::AssertionSuccess();
   }
 
-  TAlsaCaptureDevice Alsa{PacedCapture()};  // before the player: the stream goes first
-  TTempDir Dir;
-  TMainWindowStandIn Window;
-  std::unique_ptr<TDizidePortAudioIO> Player;
 };
 
 struct TExtensibleCase {

@@ -61,16 +61,9 @@ TEST(BasicPortAudioIO, JackAt44100RunsAndReportsLoadAndTime) {
 // stream's first callback, whatever PortAudio's clock reads, and a stream
 // opened and started again counts from 0 again.
 TEST(BasicPortAudioIO, StreamTimeCountsFromTheStartOfEachStream) {
-  const struct {
-    const char* Name;
-    std::function<std::shared_ptr<void>()> Device;
-  } devices[] = {
-      {"jack", [] { return std::make_shared<TJackDummyServer>(44100); }},
-      {"alsa_capture", [] { return std::make_shared<TAlsaCaptureDevice>(); }},
-  };
-  for (const auto& d : devices) {
+  for (const TRigDevice& d : EveryRigDevice()) {
     SCOPED_TRACE(d.Name);
-    const std::shared_ptr<void> device = d.Device();
+    const std::shared_ptr<void> device = d.Start();
     TMainWindowStandIn window;
     TDizidePortAudioIO player(nullptr, PlayerCallback);
     ASSERT_TRUE(player.PA_IsRunning());

@@ -24,30 +24,10 @@ constexpr uint32_t kFileBuffers = 40;            // the partial buffer is not pl
 constexpr std::size_t kFlushBytes = 256 * 1024;  // more than the device holds back
 constexpr auto kTimeout = 30s;
 
-TAlsaCaptureDevice::TOptions PacedCapture() {
-  TAlsaCaptureDevice::TOptions options;
-  options.ReadPause = 2ms;
-  return options;
-}
-
-// Stops the player and waits until no fill runs: afterwards the position is
-// the exact count of buffers played.
-void StopAndSettle(TDizidePortAudioIO& player) {
-  player.Player_Stop();
-  EXPECT_TRUE(PollUntil([] { return !CallbackBusy.load(); }, kTimeout)) << "a fill that never ends";
-}
-
-class PlayerPlaybackTest : public testing::Test {
+class PlayerPlaybackTest : public TPlayerOnCaptureTest {
  protected:
-  void SetUp() override {
-    Player = std::make_unique<TDizidePortAudioIO>(nullptr, PlayerCallback);
-    ASSERT_TRUE(Player->PA_IsRunning());
-    ASSERT_EQ(Player->PA_SampleRate(), 44100u);
-  }
-
   void TearDown() override {
-    Alsa.SetBeforeRead({});
-    Player.reset();
+    TPlayerOnCaptureTest::TearDown();
     EXPECT_TRUE(Window.MessageBoxes.empty()) << Window.MessageBoxes.front();
   }
 
@@ -73,10 +53,6 @@ class PlayerPlaybackTest : public testing::Test {
 
   const int16_t* Block() const { return Player->AudioFile->AudioData.Data.get(); }
 
-  TAlsaCaptureDevice Alsa{PacedCapture()};
-  TTempDir Dir;
-  TMainWindowStandIn Window;
-  std::unique_ptr<TDizidePortAudioIO> Player;
 };
 
 TEST_F(PlayerPlaybackTest, PlaysEveryBufferOnceInOrder) {

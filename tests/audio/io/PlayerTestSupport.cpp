@@ -87,6 +87,28 @@ bool SilentFrom(const std::vector<int16_t>& capture, std::size_t sample) {
                      [](int16_t s) { return s == 0; });
 }
 
+TAlsaCaptureDevice::TOptions PacedCapture() {
+  TAlsaCaptureDevice::TOptions options;
+  options.ReadPause = std::chrono::milliseconds(2);
+  return options;
+}
+
+void StopAndSettle(TDizidePortAudioIO& player) {
+  player.Player_Stop();
+  EXPECT_TRUE(PollUntil([] { return !CallbackBusy.load(); }, std::chrono::seconds(30))) << "a fill that never ends";
+}
+
+void TPlayerOnCaptureTest::SetUp() {
+  Player = std::make_unique<TDizidePortAudioIO>(nullptr, PlayerCallback);
+  ASSERT_TRUE(Player->PA_IsRunning());
+  ASSERT_EQ(Player->PA_SampleRate(), 44100u);
+}
+
+void TPlayerOnCaptureTest::TearDown() {
+  Alsa.SetBeforeRead({});
+  Player.reset();
+}
+
 std::vector<std::string> JackPorts(const std::string& server) {
   jack_status_t status{};
   const auto options = static_cast<jack_options_t>(JackNoStartServer | JackServerName);

@@ -4,16 +4,21 @@
 // told apart from silence and from every other buffer.
 #pragma once
 
+#include <gtest/gtest.h>
+
 #include <QObject>
 #include <chrono>
 #include <cstdint>
 #include <functional>
+#include <memory>
 #include <mutex>
 #include <string>
 #include <vector>
 
 #include "audio/io/DizidePortaudioIOobject.h"
 #include "platform/WindowMessages.h"
+#include "support/TempDir.h"
+#include "support/rig/AudioRig.h"
 
 namespace dizide::test {
 
@@ -67,6 +72,27 @@ std::size_t MatchBuffers(const std::vector<int16_t>& capture, std::size_t& sampl
 
 // True when every sample from sample on is 0.
 bool SilentFrom(const std::vector<int16_t>& capture, std::size_t sample);
+
+// The ALSA capture device read a little at a time, so that a rule run
+// between two reads sees the stream at a pace it can follow.
+TAlsaCaptureDevice::TOptions PacedCapture();
+
+// Stops the player and waits (bounded) until no fill runs: afterwards the
+// position is the exact count of buffers played.
+void StopAndSettle(TDizidePortAudioIO& player);
+
+// A player that plays into the paced ALSA capture device, beside the
+// stand-in main window.
+class TPlayerOnCaptureTest : public testing::Test {
+ protected:
+  void SetUp() override;
+  void TearDown() override;
+
+  TAlsaCaptureDevice Alsa{PacedCapture()};  // before the player: the stream goes first
+  TTempDir Dir;
+  TMainWindowStandIn Window;
+  std::unique_ptr<TDizidePortAudioIO> Player;
+};
 
 // The ports of the JACK server named server, as jack_lsp lists them; none
 // when it does not serve.

@@ -23,6 +23,26 @@
 // Every wait is bounded and every process the rig starts is stopped by PID.
 #pragma once
 
+#include <functional>
+#include <memory>
+#include <vector>
+
 #include "support/rig/AlsaCaptureDevice.h"
 #include "support/rig/AudioEnvironment.h"
 #include "support/rig/JackDummyServer.h"
+
+namespace dizide::test {
+
+// One kind of device for tests that hold on every host API of the rig.
+struct TRigDevice {
+  const char* Name;
+  std::function<std::shared_ptr<void>()> Start;  // the device, alive while held
+};
+
+// The JACK dummy server at 44100 Hz and the ALSA capture device.
+inline std::vector<TRigDevice> EveryRigDevice() {
+  return {{"jack", [] { return std::make_shared<TJackDummyServer>(44100); }},
+          {"alsa_capture", [] { return std::make_shared<TAlsaCaptureDevice>(); }}};
+}
+
+}  // namespace dizide::test

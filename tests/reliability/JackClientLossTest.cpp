@@ -26,7 +26,6 @@
 namespace dizide::test {
 namespace {
 
-constexpr auto kTimeout = std::chrono::seconds(30);
 
 std::vector<std::string> Items(const QComboBox* combo) {
   std::vector<std::string> items;

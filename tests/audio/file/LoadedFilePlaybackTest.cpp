@@ -20,10 +20,6 @@ namespace {
 
 using namespace std::chrono_literals;
 
-constexpr int64_t kFileFrames = 40 * 512 + 100;  // 40 whole buffers and a partial one
-constexpr uint32_t kFileBuffers = 40;            // the partial buffer is not played
-constexpr std::size_t kFlushBytes = 256 * 1024;  // more than the device holds back
-constexpr auto kTimeout = 30s;
 const char* const kOnlyWav = "This program currently only supports WAV file format. Exit here.";
 
 

@@ -95,7 +95,7 @@ TAlsaCaptureDevice::TOptions PacedCapture() {
 
 void StopAndSettle(TDizidePortAudioIO& player) {
   player.Player_Stop();
-  EXPECT_TRUE(PollUntil([] { return !CallbackBusy.load(); }, std::chrono::seconds(30))) << "a fill that never ends";
+  EXPECT_TRUE(PollUntil([] { return !CallbackBusy.load(); }, kTimeout)) << "a fill that never ends";
 }
 
 void TPlayerOnCaptureTest::SetUp() {

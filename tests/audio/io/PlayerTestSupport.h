@@ -73,6 +73,15 @@ std::size_t MatchBuffers(const std::vector<int16_t>& capture, std::size_t& sampl
 // True when every sample from sample on is 0.
 bool SilentFrom(const std::vector<int16_t>& capture, std::size_t sample);
 
+// The file the capture tests play: 40 whole buffers and a partial one,
+// which is not played.
+constexpr int64_t kFileFrames = 40 * 512 + 100;
+constexpr uint32_t kFileBuffers = 40;
+// More than the capture device holds back: once this much more has been
+// read, everything played before has arrived.
+constexpr std::size_t kFlushBytes = 256 * 1024;
+constexpr std::chrono::seconds kTimeout{30};  // of every wait of a capture test
+
 // The ALSA capture device read a little at a time, so that a rule run
 // between two reads sees the stream at a pace it can follow.
 TAlsaCaptureDevice::TOptions PacedCapture();

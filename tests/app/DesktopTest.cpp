@@ -33,7 +33,6 @@ namespace {
 
 constexpr auto kTimeout = std::chrono::seconds(30);
 constexpr auto kSettle = std::chrono::milliseconds(50);
-constexpr std::size_t kCaptureLagBytes = 256 * 2048;  // see WindowPlaybackTest
 
 // Drags urls onto target and drops them there, as the platform delivers a
 // drop: the events go to the control under the pointer and on to the
@@ -412,7 +411,7 @@ TEST(DesktopPlaybackTest, ADroppedWavPlaysEveryBufferOnceInOrder) {
   ASSERT_TRUE(WaitUntil([&] { return window->EditFileName->text().toStdString() == name; }, kTimeout));
   ASSERT_TRUE(WaitUntil([&] { return window->ButtonPlay->text() == "Play"; }, kTimeout))
       << "the end of the data stops the player";
-  ASSERT_TRUE(alsa.WaitForBytes(alsa.BytesRead() + kCaptureLagBytes, kTimeout));
+  ASSERT_TRUE(alsa.WaitForBytes(alsa.BytesRead() + TAlsaCaptureDevice::kLagBytes, kTimeout));
   const std::vector<int16_t> played = WithoutSilentFrames(alsa.Samples());
   const std::vector<int16_t> expected = FileBuffers(spec, 0, 149);
   ASSERT_GE(played.size(), expected.size());

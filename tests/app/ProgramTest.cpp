@@ -65,7 +65,6 @@ TEST(Program, TermSignalEndsItWhileAStartMessageWaits) {
 }
 
 constexpr int kRunTimeoutMs = 20000;
-constexpr std::size_t kCaptureLagBytes = 256 * 2048;  // see WindowPlaybackTest
 
 struct TRun {
   int ExitCode = -1;  // -1: it did not end by itself, or it crashed
@@ -185,7 +184,7 @@ TEST(ProgramCommandLine, FileGivenPlaysInsteadOfDemoWav) {
   TPlayingProgram program(kProgram, {"given.wav"}, QString::fromStdString(folder.Path()));
   ASSERT_TRUE(program.Started());
   const std::size_t fileBytes = 150 * 2048;
-  ASSERT_TRUE(alsa.WaitForBytes(fileBytes + kCaptureLagBytes, std::chrono::milliseconds(kRunTimeoutMs)));
+  ASSERT_TRUE(alsa.WaitForSoundOf(fileBytes, std::chrono::milliseconds(kRunTimeoutMs)));
   const std::vector<int16_t> played = WithoutSilentFrames(alsa.Samples());
   const std::vector<int16_t> expected = FileBuffers(spec, 0, 149);
   ASSERT_GE(played.size(), expected.size());
@@ -234,7 +233,7 @@ TEST(ProgramInstall, InstalledProgramFindsItsDemoWavAndPlaysIt) {
   ASSERT_TRUE(installed.Started());
   // Whole buffers play; a last part buffer is filled up with silence.
   const std::size_t wholeSamples = file.size() / 1024 * 1024;
-  ASSERT_TRUE(alsa.WaitForBytes(wholeSamples * 2 + kCaptureLagBytes, std::chrono::milliseconds(kRunTimeoutMs)));
+  ASSERT_TRUE(alsa.WaitForSoundOf(wholeSamples * 2, std::chrono::milliseconds(kRunTimeoutMs)));
   const std::vector<int16_t> capture = alsa.Samples();
   // The capture begins with the stream's silence, Demo.wav with its own.
   const std::size_t leading = FirstNonSilentFrame(capture) - FirstNonSilentFrame(file);

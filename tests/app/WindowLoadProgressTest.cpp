@@ -26,7 +26,6 @@ constexpr auto kStartUp = std::chrono::milliseconds(50);  // LM_AUTOSTART finds 
 constexpr uint64_t kShowAfterMs = 300;
 constexpr int kCancelPercent = 50;
 // See WindowPlaybackTest: what the capture still has to read after the end.
-constexpr std::size_t kCaptureLagBytes = 256 * 2048;
 constexpr int kConvertedRate = 48000;  // Hz; the stream runs at 44100 Hz
 
 // A click as the user makes it: through the window system, where a modal
@@ -299,7 +298,7 @@ TEST_F(WindowLoadProgressTest, CancelAtHalfIsAFailedLoadThatLeavesNothingToPlayA
   Window->ButtonLoadFileClick();
   EXPECT_EQ(Window->EditFileName->text().toStdString(), nextName);
   ASSERT_TRUE(WaitUntil([&] { return Window->ButtonPlay->text() == "Play"; }, kPlayTimeout));
-  ASSERT_TRUE(FAlsa.WaitForBytes(FAlsa.BytesRead() + kCaptureLagBytes, kPlayTimeout));
+  ASSERT_TRUE(FAlsa.WaitForBytes(FAlsa.BytesRead() + TAlsaCaptureDevice::kLagBytes, kPlayTimeout));
   const std::vector<int16_t> played = WithoutSilentFrames(FAlsa.Samples());
   const std::vector<int16_t> expected = FileBuffers(next, 0, 59);
   ASSERT_GE(played.size(), expected.size());

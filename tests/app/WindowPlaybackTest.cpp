@@ -18,10 +18,6 @@ namespace {
 
 constexpr auto kPlayTimeout = std::chrono::seconds(30);
 constexpr std::size_t kSamplesPerBuffer = 1024;
-// The capture lags behind the callback by what the pipe and ALSA's own
-// buffers hold; after the end of the data this much more is read before
-// the capture is complete.
-constexpr std::size_t kCaptureLagBytes = 256 * 2048;
 
 class WindowPlaybackTest : public testing::Test {
  protected:
@@ -69,7 +65,7 @@ TEST_F(WindowPlaybackTest, DemoWavIsLoggedAndPlayedOnceThenTheWindowReturnsToBuf
   EXPECT_TRUE(window->ButtonLoadFile->isEnabled());
   EXPECT_EQ(View(*window), ViewOf(*window, FileBuffers(spec, 0, 0))) << "the view shows buffer 0";
 
-  ASSERT_TRUE(FAlsa.WaitForBytes(FAlsa.BytesRead() + kCaptureLagBytes, kPlayTimeout));
+  ASSERT_TRUE(FAlsa.WaitForBytes(FAlsa.BytesRead() + TAlsaCaptureDevice::kLagBytes, kPlayTimeout));
   // Every buffer once, in order, and nothing of the file after the pass.
   const std::vector<int16_t> played = WithoutSilentFrames(FAlsa.Samples());
   EXPECT_TRUE(played == FileBuffers(spec, 0, 119)) << played.size() / kSamplesPerBuffer << " buffers";
@@ -88,13 +84,13 @@ TEST_F(WindowPlaybackTest, AWindowBusyAtTheEndStopsLateAndNothingPlaysAfterTheLa
   ASSERT_EQ(window->LoadAudioFile(name), 0);
 
   window->ButtonPlayClick();
-  ASSERT_TRUE(FAlsa.WaitForBytes(FAlsa.BytesRead() + kCaptureLagBytes + 3 * kBuffers * 2048, kPlayTimeout));
+  ASSERT_TRUE(FAlsa.WaitForBytes(FAlsa.BytesRead() + TAlsaCaptureDevice::kLagBytes + 3 * kBuffers * 2048, kPlayTimeout));
   EXPECT_TRUE(PlayerIO->Player_Finished());
   EXPECT_TRUE(PlayerIO->Playing.load()) << "the window has not seen the end yet";
   ASSERT_TRUE(WaitUntil([&] { return window->ButtonPlay->text() == "Play"; }, kPlayTimeout));
   EXPECT_FALSE(PlayerIO->Player_Finished());
   EXPECT_EQ(PlayerIO->Player_BufferPos(), 0u);
-  ASSERT_TRUE(FAlsa.WaitForBytes(FAlsa.BytesRead() + kCaptureLagBytes, kPlayTimeout));
+  ASSERT_TRUE(FAlsa.WaitForBytes(FAlsa.BytesRead() + TAlsaCaptureDevice::kLagBytes, kPlayTimeout));
 
   const std::vector<int16_t> played = WithoutSilentFrames(FAlsa.Samples());
   EXPECT_TRUE(played == FileBuffers(spec, 0, kBuffers - 1)) << played.size() / kSamplesPerBuffer << " buffers";
@@ -124,7 +120,7 @@ TEST_F(WindowPlaybackTest, ScrollBarChoosesTheFirstBufferAndStopResumesWhereItSt
   EXPECT_EQ(PlayerIO->Player_BufferPos(), stoppedAt);
   window->ButtonPlayClick();
   ASSERT_TRUE(WaitUntil([&] { return window->ButtonPlay->text() == "Play"; }, kPlayTimeout));
-  ASSERT_TRUE(FAlsa.WaitForBytes(FAlsa.BytesRead() + kCaptureLagBytes, kPlayTimeout));
+  ASSERT_TRUE(FAlsa.WaitForBytes(FAlsa.BytesRead() + TAlsaCaptureDevice::kLagBytes, kPlayTimeout));
 
   // Buffers 7 .. stoppedAt - 1, then silence, then stoppedAt .. 199.
   const std::vector<int16_t> capture = FAlsa.Samples();

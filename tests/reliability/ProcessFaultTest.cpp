@@ -80,6 +80,15 @@ class THarness {
 
   uint32_t LastPosition() const { return FLastPosition; }
 
+  // For failure messages: the last position and whether and how the
+  // process ended.
+  std::string State() const {
+    std::string state = "last position " + std::to_string(FLastPosition) + ", ";
+    if (FProcess.state() != QProcess::NotRunning) return state + "still running";
+    if (FProcess.exitStatus() == QProcess::CrashExit) return state + "died of a signal";
+    return state + "ended with exit code " + std::to_string(FProcess.exitCode());
+  }
+
   // Reads output until the position has stayed the same for `reports`
   // reports in a row: no callback runs any more.
   bool WaitForStandstill(int reports) {
@@ -135,13 +144,13 @@ TEST(Xrun, StoppedProcessLogsItsStatusFlagsAndPlaysOn) {
   const std::string file = dir.File("long.wav");
   WriteWav(file, TWavSpec{.Frames = kFrames, .Generator = NonSilentSample});
   THarness harness(file);
-  ASSERT_TRUE(harness.WaitForPosition(40)) << "the window plays on JACK";
+  ASSERT_TRUE(harness.WaitForPosition(40)) << "the window plays on JACK; " << harness.State();
 
   ASSERT_EQ(kill(static_cast<pid_t>(harness.Pid()), SIGSTOP), 0);
   std::this_thread::sleep_for(kStopped);
   ASSERT_EQ(kill(static_cast<pid_t>(harness.Pid()), SIGCONT), 0);
   const uint32_t resumedAt = harness.LastPosition();
-  EXPECT_TRUE(harness.WaitForPosition(resumedAt + kPlayedOnAfterwards)) << "playback goes on";
+  EXPECT_TRUE(harness.WaitForPosition(resumedAt + kPlayedOnAfterwards)) << "playback goes on; " << harness.State();
   ASSERT_EQ(harness.Terminate(), 0);
 
   // The stream has an input and an output side on JACK's "system", so the
@@ -162,7 +171,7 @@ TEST(JackServerLoss, ClosingTheProgramReportsTheStuckStreamAndEnds) {
   const std::string file = dir.File("long.wav");
   WriteWav(file, TWavSpec{.Frames = kFrames, .Generator = NonSilentSample});
   THarness harness(file);
-  ASSERT_TRUE(harness.WaitForPosition(40)) << "the window plays on JACK";
+  ASSERT_TRUE(harness.WaitForPosition(40)) << "the window plays on JACK; " << harness.State();
 
   // TERM, not KILL: a killed server leaves its slot in JACK's registry of
   // servers, and after eight of them no server starts on the machine.
@@ -188,7 +197,7 @@ TEST(JackServerLoss, ProgramEndsWithExitCodeZeroWheneverTheServerGoes) {
     SCOPED_TRACE("server stopped " + std::to_string(offset.count()) + " us after the program");
     TJackDummyServer jack(44100);
     THarness harness(file);
-    ASSERT_TRUE(harness.WaitForPosition(40)) << "the window plays on JACK";
+    ASSERT_TRUE(harness.WaitForPosition(40)) << "the window plays on JACK; " << harness.State();
     const pid_t first = offset < 0us ? jack.Pid() : static_cast<pid_t>(harness.Pid());
     const pid_t second = offset < 0us ? static_cast<pid_t>(harness.Pid()) : jack.Pid();
     ASSERT_EQ(kill(first, SIGTERM), 0);

@@ -14,8 +14,6 @@
 namespace dizide::test {
 
 constexpr std::size_t kSamplesPerBuffer = 1024;  // one 2048-byte buffer of 512 stereo frames
-// What ALSA and the capture's pipe may still hold after the end of the data.
-constexpr std::size_t kCaptureLagBytes = 256 * 2048;
 
 // Never 0, so that every frame of a file shows in the capture; different in
 // every frame of a buffer and in both channels.

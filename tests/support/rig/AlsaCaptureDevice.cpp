@@ -53,6 +53,20 @@ bool TAlsaCaptureDevice::WaitForBytes(std::size_t bytes, std::chrono::millisecon
   return PollUntil([&] { return FBytesRead.load() >= bytes; }, timeout);
 }
 
+bool TAlsaCaptureDevice::WaitForSoundOf(std::size_t bytes, std::chrono::milliseconds timeout) const {
+  const TDeadline deadline(timeout);
+  std::size_t soundStart = 0;  // in bytes
+  const bool sounded = PollUntil(
+      [&] {
+        const std::vector<int16_t> samples = Samples();
+        const std::size_t frame = FirstNonSilentFrame(samples);
+        soundStart = frame * 2 * sizeof(int16_t);
+        return frame < samples.size() / 2;
+      },
+      timeout, std::chrono::milliseconds(20));
+  return sounded && WaitForBytes(soundStart + bytes + kLagBytes, deadline.Left(timeout));
+}
+
 std::vector<int16_t> TAlsaCaptureDevice::Samples() const {
   std::lock_guard<std::mutex> guard(FCaptureLock);
   std::vector<int16_t> samples(FCapture.size() / sizeof(int16_t));

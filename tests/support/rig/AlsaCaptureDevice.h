@@ -21,6 +21,9 @@ namespace dizide::test {
 class TAlsaCaptureDevice {
  public:
   static constexpr std::size_t kReadBytes = 2048;  // one 512-frame stereo S16 block per read
+  // What ALSA's plug and file layers and the FIFO hold back: once this much
+  // more has been read after a sound was played, all of it has arrived.
+  static constexpr std::size_t kLagBytes = 256 * 2048;
 
   struct TOptions {
     // Raw S16_LE stereo that the device's input delivers; /dev/zero is silence.
@@ -54,6 +57,11 @@ class TAlsaCaptureDevice {
 
   // Waits until at least bytes have been read, up to timeout; true if so.
   bool WaitForBytes(std::size_t bytes, std::chrono::milliseconds timeout) const;
+
+  // Waits until the capture holds a sound (a frame that is not silent) and
+  // bytes more from its start on, and the lag after them, up to timeout;
+  // true if so. For a program whose start takes however long it takes.
+  bool WaitForSoundOf(std::size_t bytes, std::chrono::milliseconds timeout) const;
 
   // The capture kept so far: interleaved stereo samples, left first.
   std::vector<int16_t> Samples() const;

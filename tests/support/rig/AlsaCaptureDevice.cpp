@@ -70,7 +70,8 @@ bool TAlsaCaptureDevice::WaitForSoundOf(std::size_t bytes, std::chrono::millisec
 std::vector<int16_t> TAlsaCaptureDevice::Samples() const {
   std::lock_guard<std::mutex> guard(FCaptureLock);
   std::vector<int16_t> samples(FCapture.size() / sizeof(int16_t));
-  std::memcpy(samples.data(), FCapture.data(), samples.size() * sizeof(int16_t));
+  // An empty capture has no data to copy from: memcpy must not see null.
+  if (!samples.empty()) std::memcpy(samples.data(), FCapture.data(), samples.size() * sizeof(int16_t));
   return samples;
 }
 

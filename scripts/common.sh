@@ -11,16 +11,6 @@ build_tree() {
   cmake --build "$ROOT/$dir" -j "$JOBS"
 }
 
-# JACK keeps a machine-wide registry of at most 8 servers in /dev/shm, and a
-# server that died uncleanly keeps its slot for good, until every new server
-# fails with "Too many servers already active". With no JACK server running
-# at all the registry holds only such dead slots: start from a fresh one.
-reset_stale_jack_registry() {
-  if ! pgrep -x -r R,S,D jackd >/dev/null 2>&1; then
-    rm -f /dev/shm/jack-shm-registry /dev/shm/jack_sem.*
-  fi
-}
-
 # For scripts that run programs for a while (scripts/run, the program
 # benchmark): background_init makes a work folder $WORK and an exit trap that
 # stops every process in BACKGROUND_PIDS, last started first, then removes

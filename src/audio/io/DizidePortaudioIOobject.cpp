@@ -43,9 +43,8 @@ void DiscardLogMsg(intptr_t data) { delete reinterpret_cast<TLogMsgData*>(data);
 // Whole seconds since the stream's first callback. PortAudio's clock has an
 // origin of its own on each host API (the epoch, the machine's start, the
 // stream's start), so the first usable time of each started stream becomes
-// the origin. Times
-// PortAudio cannot sensibly give (not finite, before the origin, beyond 136
-// years after it) become 0.
+// the origin. Times PortAudio cannot sensibly give (not finite, before the
+// origin, beyond 136 years after it) become 0.
 uint32_t SecondsSinceStart(std::atomic<double>& origin, const PaStreamCallbackTimeInfo* timeInfo) {
   if (timeInfo == nullptr || !std::isfinite(timeInfo->currentTime)) return 0;
   double start = origin.load(std::memory_order_relaxed);

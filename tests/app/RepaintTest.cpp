@@ -34,7 +34,10 @@ QImage OnScreen(const QWidget& control) {
   QCoreApplication::sendPostedEvents();
   QCoreApplication::processEvents();
   const auto* window = qobject_cast<const TForm1*>(control.window());
-  EXPECT_TRUE(WaitUntil([&] { return !window->FrameClock().Pending(); }, std::chrono::seconds(5)));
+  QElapsedTimer waited;
+  waited.start();
+  EXPECT_TRUE(WaitUntil([&] { return !window->FrameClock().Pending(); }, std::chrono::seconds(5)))
+      << "the frame clock still waits after " << waited.elapsed() << " ms";
   const QPoint at = control.mapTo(window, QPoint(0, 0));
   return Rgb32(window->screen()
                    ->grabWindow(window->winId(), at.x(), at.y(), control.width(), control.height())

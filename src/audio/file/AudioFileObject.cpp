@@ -241,6 +241,15 @@ void ShowCopyDiagnostic(const TAudioFileInt16& audio, uint32_t lastValidBuf) {
               std::to_string(lastValidBuf));
 }
 
+// A load has succeeded: its file's description and name replace those of
+// the file loaded before.
+void AdoptDescription(TSimpleAudioFile& file, const SF_INFO& info, const std::string& fileName) {
+  file.SoundInfo = info;
+  file.FileSampleRate = info.samplerate;
+  file.AudioData.NumChannels = info.channels;
+  file.FileName = fileName;
+}
+
 }  // namespace
 
 TSimpleAudioFile::TSimpleAudioFile() : RingBuffer(kRingBuffers, kBufferBytes) {}
@@ -282,11 +291,8 @@ int32_t TSimpleAudioFile::LoadWavFile(const std::string& fileName, uint32_t devi
   }
   InstallData(AudioData, std::move(block), static_cast<uint64_t>(frames) * kStereo * sizeof(int16_t));
   AudioData.LastBuffer = lastBuffer;
-  AudioData.NumChannels = info.channels;
   AudioData.FormatCode = info.format;
-  SoundInfo = info;
-  FileSampleRate = info.samplerate;
-  FileName = fileName;
+  AdoptDescription(*this, info, fileName);
   FileLoadTime = GetTickCount64() - FileLoadTime;
   return 0;
 }
@@ -324,10 +330,7 @@ int32_t TSimpleAudioFile::LoadMp3File(const std::string& fileName, uint32_t devi
     }
   } else if (r == MPG123_OK) {
     if (CopyRingBufferToFileBuffer()) {
-      SoundInfo = info;
-      FileSampleRate = info.samplerate;
-      AudioData.NumChannels = info.channels;
-      FileName = fileName;
+      AdoptDescription(*this, info, fileName);
     } else {
       r = -1;
     }

@@ -27,13 +27,18 @@ bool WaitUntil(const std::function<bool()>& done, std::chrono::milliseconds time
   QEventLoop loop;
   QElapsedTimer clock;
   clock.start();
+  // The answer is the one seen when the wait ended: a condition that held
+  // then may have passed again by the time the loop has returned (a frame
+  // asked for anew, say), and asking once more would call a met wait failed.
+  bool met = done();
   QTimer poll;
   QObject::connect(&poll, &QTimer::timeout, [&] {
-    if (done() || clock.elapsed() >= timeout.count()) loop.quit();
+    met = done();
+    if (met || clock.elapsed() >= timeout.count()) loop.quit();
   });
   poll.start(kPollMs);
-  if (!done()) loop.exec();
-  return done();
+  if (!met) loop.exec();
+  return met;
 }
 
 void RunEventLoop(std::chrono::milliseconds duration) {

@@ -20,7 +20,7 @@ namespace dizide::test {
 std::vector<std::string>& ShownMessages();
 
 // Runs the event loop (so that idle handlers run as in the program) until
-// done() holds or timeout passes; the result of done() at the end.
+// done() holds or timeout passes; the result of done() when the wait ended.
 bool WaitUntil(const std::function<bool()>& done, std::chrono::milliseconds timeout);
 
 // Runs the event loop for a while.

@@ -152,6 +152,7 @@ TForm1::TForm1(QWidget* parent) : QWidget(parent) {
   CreateControls();
   FFrameClock = new TFrameClock(this);
   connect(FFrameClock, &TFrameClock::BeforeFrame, this, &TForm1::DrawDueWaveForm);
+  connect(FFrameClock, &TFrameClock::BeforeFrame, this, &TForm1::ShowStreamCaptions);
   FHandle = AllocateWindowHandle(this);
   FormCreate();
   Form1 = this;
@@ -457,10 +458,18 @@ void TForm1::AppIdle(bool& done) {
       FFrameClock->RequestFrame();
     }
   }
-  const QString cpuLoad = ToQString(PlayerIO->PA_CpuLoadStr());
-  if (StaticTextCpuLoad->text() != cpuLoad) StaticTextCpuLoad->setText(cpuLoad);
-  const QString time = ToQString(PlayerIO->PA_TimeStr());
-  if (StaticTextPATime->text() != time) StaticTextPATime->setText(time);
+  // The captions take their texts at the next frame: the CPU load changes
+  // with every block, faster than the screen shows it, and may come back to
+  // the text shown before the frame comes.
+  FCpuLoadText = ToQString(PlayerIO->PA_CpuLoadStr());
+  FTimeText = ToQString(PlayerIO->PA_TimeStr());
+  if (StaticTextCpuLoad->text() != FCpuLoadText || StaticTextPATime->text() != FTimeText) FFrameClock->RequestFrame();
+}
+
+void TForm1::ShowStreamCaptions() {
+  if (FCpuLoadText.isEmpty()) return;  // no block published yet
+  if (StaticTextCpuLoad->text() != FCpuLoadText) StaticTextCpuLoad->setText(FCpuLoadText);
+  if (StaticTextPATime->text() != FTimeText) StaticTextPATime->setText(FTimeText);
 }
 
 // At a frame: the view shows the block sent to the output last, while the

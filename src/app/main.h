@@ -129,6 +129,7 @@ class TForm1 : public QWidget {
   void DispatchMessage(const TWindowMessageEvent& message);
   std::optional<std::string> DroppedFile(const QDropEvent& e) const;
   void DrawDueWaveForm();
+  void ShowStreamCaptions();
 
   std::unique_ptr<TDizidePortAudioIO> FPlayer;
   WindowHandle FHandle = 0;
@@ -137,6 +138,8 @@ class TForm1 : public QWidget {
   TFrameClock* FFrameClock = nullptr;  // a child of the window
   uint64_t FDrawnPublishCount = 0;    // LastOutputBuffer's count when the view was last drawn
   bool FWaveFormDue = false;          // a new block waits for the next frame
+  QString FCpuLoadText;               // the stream's CPU load and time as the next frame shows them
+  QString FTimeText;
   std::vector<QPoint> FWavePoints;    // the polyline, kept to draw without allocating
 };
 

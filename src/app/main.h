@@ -20,6 +20,7 @@
 #include <string>
 #include <vector>
 
+#include "app/BufferScrollBar.h"
 #include "app/FrameClock.h"
 #include "app/LoadProgressDialog.h"
 #include "app/WaveformView.h"

@@ -10,6 +10,7 @@
 #include <QPoint>
 #include <QRect>
 #include <QRegion>
+#include <QSize>
 #include <QWidget>
 
 namespace dizide {
@@ -26,6 +27,9 @@ class TWaveformView : public QWidget {
   // polyline through Points (none: nothing); only what it inked and what
   // was cleared are repainted, the rest stays black.
   void Changed(const QPoint* Points, int Count);
+
+  // The bitmap's size; empty before the first drawing.
+  QSize BitmapSize() const { return FBitmap.size(); }
 
   // The bitmap as a picture, as an image control hands it out.
   QPixmap pixmap() const { return QPixmap::fromImage(FBitmap); }

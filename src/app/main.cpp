@@ -483,8 +483,10 @@ void TForm1::DrawDueWaveForm() {
 void TForm1::DrawWaveForm(const int16_t* samples) {
   const int n = static_cast<int>(PlayerIO->Player_FramesPerBuffer());
   const int h = ImageWaveForm->height() - 1;
+  if (samples != nullptr && ShowsPolylineOf(samples, n, h)) return;  // not a pixel would change
   QImage& bitmap = ImageWaveForm->BlankBitmap(n, h);
   if (samples == nullptr) {
+    FWavePoints.clear();
     ImageWaveForm->Changed(nullptr, 0);
     return;
   }
@@ -499,6 +501,18 @@ void TForm1::DrawWaveForm(const int16_t* samples) {
     painter.drawPolyline(FWavePoints.data(), static_cast<int>(FWavePoints.size()));
   }
   ImageWaveForm->Changed(FWavePoints.data(), static_cast<int>(FWavePoints.size()));
+}
+
+// Whether the view shows the polyline of samples already: silence, or a
+// note whose period divides the buffer, gives the same rows block after
+// block.
+bool TForm1::ShowsPolylineOf(const int16_t* samples, int n, int h) const {
+  if (ImageWaveForm->BitmapSize() != QSize(n, h) || FWavePoints.size() != static_cast<std::size_t>(n) + 1) return false;
+  if (FWavePoints[0].y() != WaveformRow(samples[0], h)) return false;
+  for (int i = 1; i <= n; ++i) {
+    if (FWavePoints[i].y() != WaveformRow(samples[2 * (i - 1)], h)) return false;
+  }
+  return true;
 }
 
 void TForm1::ScrollBar1Change() {

@@ -131,6 +131,7 @@ class TForm1 : public QWidget {
   std::optional<std::string> DroppedFile(const QDropEvent& e) const;
   void DrawDueWaveForm();
   void ShowStreamCaptions();
+  bool ShowsPolylineOf(const int16_t* samples, int n, int h) const;
 
   std::unique_ptr<TDizidePortAudioIO> FPlayer;
   WindowHandle FHandle = 0;
@@ -141,7 +142,7 @@ class TForm1 : public QWidget {
   bool FWaveFormDue = false;          // a new block waits for the next frame
   QString FCpuLoadText;               // the stream's CPU load and time as the next frame shows them
   QString FTimeText;
-  std::vector<QPoint> FWavePoints;    // the polyline, kept to draw without allocating
+  std::vector<QPoint> FWavePoints;    // the polyline the view shows (none: blank), kept to draw without allocating
 };
 
 // The log file's name for date text: "/" and "\" become "-", so that the

@@ -16,6 +16,7 @@
 #include <QScreen>
 #include <QScrollBar>
 #include <QTest>
+#include <algorithm>
 #include <random>
 
 #include "app/WindowTestSupport.h"
@@ -158,12 +159,18 @@ class RepaintTest : public testing::Test {
 TEST_F(RepaintTest, EveryWaveformDrawingShowsWhatAFreshDrawingWould) {
   std::unique_ptr<TForm1> window = ShowWindow();
   TWaveformView* view = window->ImageWaveForm;
-  const std::vector<std::vector<int16_t>> buffers = MixedBuffers(300);
+  std::vector<std::vector<int16_t>> buffers = MixedBuffers(300);
+  // A block drawn again, and again after a blank view, changes nothing or
+  // everything it inks.
+  const std::vector<int16_t> block =
+      *std::find_if(buffers.begin(), buffers.end(), [](const std::vector<int16_t>& b) { return !b.empty(); });
+  const std::vector<std::vector<int16_t>> again{block, block, {}, block, block};
+  buffers.insert(buffers.begin(), again.begin(), again.end());
   for (std::size_t step = 0; step < buffers.size(); ++step) {
     SCOPED_TRACE(testing::Message() << "drawing " << step);
-    const int16_t* block = buffers[step].empty() ? nullptr : buffers[step].data();
-    window->DrawWaveForm(block);
-    const QImage bitmap = ReferenceWaveform(block);
+    const int16_t* samples = buffers[step].empty() ? nullptr : buffers[step].data();
+    window->DrawWaveForm(samples);
+    const QImage bitmap = ReferenceWaveform(samples);
     // The control: the bitmap at its top left, the window's background below.
     QImage control(view->size(), QImage::Format_RGB32);
     control.fill(view->palette().window().color());

@@ -182,6 +182,24 @@ TEST_F(WindowRealTimeTest, PlayingPaintsTheWindowAtMostOnceAFrame) {
   RecordProperty("FrameTicksPerSecond", ticks);
 }
 
+// Playing silence, every block gives the polyline the view shows already:
+// the view is not painted again.
+TEST_F(WindowRealTimeTest, PlayingSilenceLeavesTheWaveformAsItIs) {
+  TWavSpec spec = PatternWav(3 * 44100 / 512);
+  spec.Generator = [](int64_t, int) { return int16_t{0}; };
+  const TDemoWav demo(spec);
+  std::unique_ptr<TForm1> window = ShowWindow();
+  ASSERT_TRUE(WaitUntil([] { return PlayerIO->Playing.load(); }, std::chrono::seconds(10)));
+  window->CheckBoxRepeat->setChecked(true);
+  ASSERT_TRUE(WaitUntil([&] { return window->ScrollBar1->value() > 10; }, std::chrono::seconds(10)));
+
+  const TPaintCounter counter(*window);
+  RunEventLoop(std::chrono::seconds(1));
+  EXPECT_EQ(counter.Paints.count(window->ImageWaveForm), 0u);
+  EXPECT_GT(counter.Paints.count(window->LabelBufferNr) != 0 ? counter.Paints.at(window->LabelBufferNr) : 0, 10)
+      << "playback went on";
+}
+
 // Stopped, with nothing loaded: the stream passes the dummy device's silent
 // input, the meter comes to rest on it, and then only the stream's time and
 // CPU load change what the window shows.

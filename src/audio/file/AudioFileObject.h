@@ -10,7 +10,6 @@
 
 #include <atomic>
 #include <cstdint>
-#include <memory>
 #include <string>
 
 #include "audio/buffer/AudioRingBuffer.h"
@@ -24,6 +23,7 @@ constexpr int32_t kMp3FormatCode = 0x990099;  // our own SF_INFO.format for an M
 // The result of a load whose progress sink cancelled it: nothing of it plays
 // (Data and PlayPos null), and no message is shown.
 constexpr int32_t kLoadCancelled = -4;
+constexpr uint32_t kStereo = 2;  // channels of the flat block, whatever the file has
 
 // A block of 16-bit samples in a mapping of its own (see AudioBlock).
 using TSampleBlock = TMappedArray<int16_t>;
@@ -90,20 +90,5 @@ class TSimpleAudioFile {
   // Play in a loop. Written by the GUI thread, read by the audio thread.
   std::atomic<bool> RepeatPlay{false};
 };
-
-// Opens a libsndfile handle for name (already in the file-system encoding);
-// null on failure.
-SNDFILE* OpenSoundFile(const std::string& name, int32_t mode, SF_INFO& info);
-
-// Reads a whole WAV file as 16-bit frames into block (allocated here).
-// Returns the frames read; -1 when the file cannot be opened or the block
-// cannot be allocated (message shown), -2 when it is not a WAV file (with
-// the classic or the WAVE_FORMAT_EXTENSIBLE header).
-int64_t ReadWavFile(const std::string& fileName, TSampleBlock& block, SF_INFO& info);
-
-// Converts channels x frames samples of block to floats, releases block and
-// returns the floats. Throws std::length_error when the size does not fit and
-// std::bad_alloc when it cannot be allocated; block is kept then.
-std::unique_ptr<float[]> ShortToFloat(TSampleBlock& block, uint32_t channels, int64_t frames);
 
 }  // namespace dizide

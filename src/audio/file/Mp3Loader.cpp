@@ -1,0 +1,115 @@
+// SPDX-License-Identifier: MIT
+#include "audio/file/Mp3Loader.h"
+
+#include <mpg123.h>
+
+#include <algorithm>
+#include <cstring>
+#include <exception>
+
+#include "audio/file/AudioFileObject.h"
+#include "platform/FileNames.h"
+
+namespace dizide {
+namespace {
+
+// MP3 reads between two progress reports: 512 KiB of output, a few
+// milliseconds of decoding.
+constexpr uint32_t kMp3ReadsPerReport = 256;
+
+// Decodes the whole stream into the ring; Cancelled when progress cancelled
+// it (the ring then holds part of the stream and the count of no load).
+TLoadOutcome ReadMp3IntoRing(TAudioRingBufferST16& ring, mpg123_handle* handle, TLoadProgress& progress) {
+  EmptyRing(ring);
+  const uint32_t size = ring.GetBufferSize();
+  const int64_t estimatedFrames = mpg123_length(handle);  // from the header or the file size; < 0 unknown
+  if (!progress.Start()) return {TLoadStatus::Cancelled};
+  // i is one more than the reads made so far; growing the ring just before
+  // i reaches its count keeps a buffer ready for every read.
+  for (uint32_t i = 1; ring.GetNumBuffers() > i;) {
+    uint8_t* buffer = ring.GetNextBuffer();
+    size_t done = 0;
+    if (mpg123_read(handle, buffer, size, &done) != MPG123_OK) {
+      // The final read counts as a whole buffer; what the decoder did not
+      // deliver must be silence, not the tail of an earlier load.
+      std::memset(buffer + std::min<size_t>(done, size), 0, size - std::min<size_t>(done, size));
+      ring.SetLastValidBuf(i);
+      ring.SetBufIndex(0);
+      return progress.Finish() ? TLoadOutcome{} : TLoadOutcome{TLoadStatus::Cancelled};
+    }
+    if (i % kMp3ReadsPerReport == 0 && !progress.Report(int64_t{i} * kFramesPerBuffer, estimatedFrames))
+      return {TLoadStatus::Cancelled};
+    ++i;
+    if (i == ring.GetNumBuffers()) ring.AddBuffers(kRingBuffers);
+  }
+  return {};
+}
+
+// Opens, checks and decodes the file into the ring. The file's rate and
+// channels go into info as soon as they are known; the rest of info only
+// with a decode that succeeds.
+TLoadOutcome DecodeWithHandle(TAudioRingBufferST16& ring, mpg123_handle* handle, const std::string& fileName,
+                              uint32_t deviceSampleRate, const TLoadProgressSink& progress, SF_INFO& info) {
+  int r = mpg123_open(handle, NativeFileName(fileName).c_str());
+  if (r != MPG123_OK) return {TLoadStatus::Mp3OpenFailed, r};
+  long rate = 0;
+  int channels = 0;
+  int encoding = 0;
+  r = mpg123_getformat(handle, &rate, &channels, &encoding);
+  if (r != MPG123_OK) return {TLoadStatus::Mp3Refused, r};
+  info.samplerate = static_cast<int>(rate);
+  info.channels = channels;
+  if (encoding != MPG123_ENC_SIGNED_16) return {TLoadStatus::Mp3Refused, -1};
+  if (rate < 0 || static_cast<unsigned long>(rate) != deviceSampleRate) return {TLoadStatus::Mp3Refused, -2};
+  if (channels != static_cast<int>(kStereo)) return {TLoadStatus::Mp3Refused, -3};
+
+  mpg123_format_none(handle);
+  mpg123_format(handle, rate, channels, encoding);
+  TLoadProgress decoding(progress, kDecodingMp3Stage);
+  const TLoadOutcome read = ReadMp3IntoRing(ring, handle, decoding);
+  if (read.Failed()) return read;
+  info.format = kMp3FormatCode;
+  info.seekable = 0;
+  return {};
+}
+
+// A handle for one decode, and the decode with it.
+TLoadOutcome DecodeWithNewHandle(TAudioRingBufferST16& ring, const std::string& fileName, uint32_t deviceSampleRate,
+                                 const TLoadProgressSink& progress, SF_INFO& info) {
+  int r = MPG123_OK;
+  mpg123_handle* handle = mpg123_new(nullptr, &r);
+  if (handle == nullptr) return {TLoadStatus::Mp3NoHandle, r};
+  TLoadOutcome outcome;
+  try {
+    outcome = DecodeWithHandle(ring, handle, fileName, deviceSampleRate, progress, info);
+  } catch (const std::exception&) {  // the ring could not grow
+    outcome = {TLoadStatus::NoMemory};
+  }
+  mpg123_close(handle);
+  mpg123_delete(handle);
+  return outcome;
+}
+
+}  // namespace
+
+void EmptyRing(TAudioRingBufferST16& ring) {
+  ring.SetBufIndex(0);
+  ring.SetLastValidBuf(0);
+}
+
+TLoadOutcome DecodeMp3File(TAudioRingBufferST16& ring, const std::string& fileName, uint32_t deviceSampleRate,
+                           const TLoadProgressSink& progress, SF_INFO& info) {
+  const int r = mpg123_init();
+  if (r != MPG123_OK) return {TLoadStatus::Mp3InitFailed, r};
+  const TLoadOutcome outcome = DecodeWithNewHandle(ring, fileName, deviceSampleRate, progress, info);
+  mpg123_exit();
+  if (outcome.Status == TLoadStatus::Cancelled || outcome.Status == TLoadStatus::NoMemory) {
+    // The ring holds only part of the file: neither a count of it nor its
+    // memory may stay.
+    EmptyRing(ring);
+    ring.ReleaseBuffers();
+  }
+  return outcome;
+}
+
+}  // namespace dizide

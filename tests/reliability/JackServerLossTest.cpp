@@ -18,6 +18,7 @@
 
 #include "app/WindowTestSupport.h"
 #include "reliability/ReliabilitySupport.h"
+#include "support/HandlePosted.h"
 #include "support/TempDir.h"
 #include "support/rig/AudioRig.h"
 
@@ -43,7 +44,7 @@ class JackServerLossTest : public testing::Test {
     setenv("JACK_DEFAULT_SERVER", FJack.Name().c_str(), 1);
     ShownMessages().clear();
     FWindow = ShowWindow();
-    RunEventLoop(std::chrono::milliseconds(50));  // LM_AUTOSTART finds no Demo.wav
+    ASSERT_TRUE(HandlePosted());  // LM_AUTOSTART finds no Demo.wav
     FWindow->OpenDialog1.Execute = [this](QWidget*, const std::string&) { return FChosen; };
     ButtonEdit = FWindow->APISelector->findChild<QPushButton*>("ButtonEdit");
     ComboAPI = FWindow->APISelector->findChild<QComboBox*>("ComboAPI");
@@ -59,7 +60,7 @@ class JackServerLossTest : public testing::Test {
   // window handles what the panel posted.
   void ClickEdit() {
     ButtonEdit->click();
-    RunEventLoop(std::chrono::milliseconds(20));
+    ASSERT_TRUE(HandlePosted());
   }
 
   void Choose(QComboBox* combo, int index) {

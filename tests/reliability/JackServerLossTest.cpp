@@ -19,6 +19,7 @@
 #include "app/WindowTestSupport.h"
 #include "reliability/ReliabilitySupport.h"
 #include "support/HandlePosted.h"
+#include "support/HostApis.h"
 #include "support/TempDir.h"
 #include "support/rig/AudioRig.h"
 
@@ -29,13 +30,6 @@ constexpr auto kTimeout = std::chrono::seconds(30);
 constexpr int64_t kLongFrames = 60 * 44100;  // a minute: it cannot end during the test
 constexpr int64_t kShortFrames = 30 * 512;   // plays in a moment on the capture device
 const char kJackName[] = "JACK Audio Connection Kit";
-
-int HostApiNamed(const std::string& name) {
-  for (int i = 0; i < Pa_GetHostApiCount(); ++i) {
-    if (Pa_GetHostApiInfo(i)->name == name) return i;
-  }
-  return -1;
-}
 
 class JackServerLossTest : public testing::Test {
  protected:

@@ -60,8 +60,7 @@ own_xvfb() {
 }
 
 start_jack_dummy bench_program
-jack_name="$JACK_NAME"
-export JACK_DEFAULT_SERVER="$jack_name" JACK_NO_START_SERVER=1
+export JACK_DEFAULT_SERVER="$JACK_NAME" JACK_NO_START_SERVER=1
 
 # Two HOMEs: in one ALSA offers no device, so PortAudio's default host API is
 # JACK; in the other ALSA's default device is this JACK server's jack plug-in.
@@ -94,9 +93,6 @@ start_dizide() {
     DISPLAY="${DISPLAYS[$tag]}" xdotool mousemove --window "$window" "$REPEAT_CHECKBOX_X" "$REPEAT_CHECKBOX_Y" click 1
   fi
 }
-
-# jack_ports_of CLIENT: the client's ports, one a line.
-jack_ports_of() { jack_lsp | grep "^$1:" || true; }
 
 # start_fed_meter TAG INPUTS COMMAND...: a meter program on its own X
 # server, and an `mpg123 -o jack` playing Demo.mp3 on repeat that is

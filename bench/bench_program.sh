@@ -63,15 +63,10 @@ start_jack_dummy bench_program
 export JACK_DEFAULT_SERVER="$JACK_NAME" JACK_NO_START_SERVER=1
 
 # Two HOMEs: in one ALSA offers no device, so PortAudio's default host API is
-# JACK; in the other ALSA's default device is this JACK server's jack plug-in.
-mkdir -p "$WORK/jack-home" "$WORK/alsa-home"
+# JACK; in the other ALSA's default device plays into this JACK server
+# through ALSA's jack plug-in.
 "$ROOT/scripts/audio-rig" nodevice "$WORK/jack-home"
-cat >"$WORK/alsa-home/.asoundrc" <<'EOF'
-pcm.!default {
-  type plug
-  slave.pcm { type jack playback_ports { 0 system:playback_1 1 system:playback_2 } }
-}
-EOF
+"$ROOT/scripts/audio-rig" alsa-jack "$WORK/alsa-home"
 lame --quiet -b 192 "$DEMO" "$WORK/Demo.mp3"
 
 # name|tag|pid of everything measured; the tag names its X server, if any.

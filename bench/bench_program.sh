@@ -22,7 +22,6 @@ BASELINE="${2:-}"
 PROGRAM="$BUILD/dizide"
 DEMO="$BUILD/Demo.wav"
 FRAME_COUNTER="$BUILD/xdamage_frames"
-WINDOW_TITLE="Dizide  V0.14 - test of TAudioLevelMeterGUI"
 MEASURE_S="${MEASURE_S:-30}"
 WARMUP_S=3
 DEMO_LENGTH_S=9  # Demo.wav is a little shorter: after this a pass has ended
@@ -52,11 +51,9 @@ ratio() { awk -v a="$1" -v b="$2" 'BEGIN { if (b > 0) printf "%.2f", a / b; else
 # own_xvfb TAG: an X server for one program; sets DISPLAYS[TAG] and XVFB[TAG].
 declare -A DISPLAYS XVFB
 own_xvfb() {
-  Xvfb -displayfd 3 -screen 0 1024x768x24 -nolisten tcp 3>"$WORK/display.$1" 2>"$WORK/xvfb.$1.log" &
-  XVFB[$1]=$!
-  BACKGROUND_PIDS+=($!)
-  wait_for 10 test -s "$WORK/display.$1" || { echo "bench_program: Xvfb did not start" >&2; cat "$WORK/xvfb.$1.log" >&2; exit 1; }
-  DISPLAYS[$1]=":$(head -n1 "$WORK/display.$1")"
+  start_xvfb bench_program "$1"
+  XVFB[$1]="$XVFB_PID"
+  DISPLAYS[$1]="$XVFB_DISPLAY"
 }
 
 start_jack_dummy bench_program

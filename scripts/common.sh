@@ -1,7 +1,11 @@
 # SPDX-License-Identifier: MIT
-# Shared by the scripts: the repository root and a configured, built tree.
+# Shared by the scripts: the repository root, the program's window title, a
+# configured and built tree, the processes a script runs in the background,
+# virtual screens and JACK dummy servers.
 ROOT="$(cd "$(dirname "${BASH_SOURCE[0]}")/.." && pwd)"
 JOBS="$(nproc 2>/dev/null || echo 2)"
+# The title of the program's window, by which the scripts find it.
+WINDOW_TITLE="Dizide  V0.14 - test of TAudioLevelMeterGUI"
 
 # build_tree DIR [cmake options...]: configures DIR once and builds it.
 build_tree() {
@@ -41,13 +45,17 @@ wait_for() {
   return 1
 }
 
-# start_xvfb WHO: a virtual screen for the programs started after it
-# (exports DISPLAY); WHO names the script in its error message.
+# start_xvfb WHO [TAG]: a virtual screen (Xvfb) in the background, ready
+# when this returns, with its display in XVFB_DISPLAY and its PID in
+# XVFB_PID and BACKGROUND_PIDS; TAG tells the files of several apart. WHO
+# names the script in its error message.
 start_xvfb() {
-  Xvfb -displayfd 3 -screen 0 1024x768x24 -nolisten tcp 3>"$WORK/display" 2>"$WORK/xvfb.log" &
-  BACKGROUND_PIDS+=($!)
-  wait_for 10 test -s "$WORK/display" || { echo "$1: Xvfb did not start" >&2; cat "$WORK/xvfb.log" >&2; exit 1; }
-  export DISPLAY=":$(head -n1 "$WORK/display")"
+  local files="$WORK/xvfb${2:+.$2}"
+  Xvfb -displayfd 3 -screen 0 1024x768x24 -nolisten tcp 3>"$files.display" 2>"$files.log" &
+  XVFB_PID=$!
+  BACKGROUND_PIDS+=("$XVFB_PID")
+  wait_for 10 test -s "$files.display" || { echo "$1: Xvfb did not start" >&2; cat "$files.log" >&2; exit 1; }
+  XVFB_DISPLAY=":$(head -n1 "$files.display")"
 }
 
 # JACK dummy servers, for scripts/audio-rig and the scripts that run the

@@ -22,7 +22,6 @@ BASELINE="${2:-}"
 PROGRAM="$BUILD/dizide"
 DEMO="$BUILD/Demo.wav"
 FRAME_COUNTER="$BUILD/xdamage_frames"
-WINDOW_TITLE="Dizide  V0.14 - test of TAudioLevelMeterGUI"
 MEASURE_S="${MEASURE_S:-30}"
 WARMUP_S=3
 DEMO_LENGTH_S=9  # Demo.wav is a little shorter: after this a pass has ended
@@ -52,27 +51,19 @@ ratio() { awk -v a="$1" -v b="$2" 'BEGIN { if (b > 0) printf "%.2f", a / b; else
 # own_xvfb TAG: an X server for one program; sets DISPLAYS[TAG] and XVFB[TAG].
 declare -A DISPLAYS XVFB
 own_xvfb() {
-  Xvfb -displayfd 3 -screen 0 1024x768x24 -nolisten tcp 3>"$WORK/display.$1" 2>"$WORK/xvfb.$1.log" &
-  XVFB[$1]=$!
-  BACKGROUND_PIDS+=($!)
-  wait_for 10 test -s "$WORK/display.$1" || { echo "bench_program: Xvfb did not start" >&2; cat "$WORK/xvfb.$1.log" >&2; exit 1; }
-  DISPLAYS[$1]=":$(head -n1 "$WORK/display.$1")"
+  start_xvfb bench_program "$1"
+  XVFB[$1]="$XVFB_PID"
+  DISPLAYS[$1]="$XVFB_DISPLAY"
 }
 
 start_jack_dummy bench_program
-jack_name="$JACK_NAME"
-export JACK_DEFAULT_SERVER="$jack_name" JACK_NO_START_SERVER=1
+export JACK_DEFAULT_SERVER="$JACK_NAME" JACK_NO_START_SERVER=1
 
 # Two HOMEs: in one ALSA offers no device, so PortAudio's default host API is
-# JACK; in the other ALSA's default device is this JACK server's jack plug-in.
-mkdir -p "$WORK/jack-home" "$WORK/alsa-home"
+# JACK; in the other ALSA's default device plays into this JACK server
+# through ALSA's jack plug-in.
 "$ROOT/scripts/audio-rig" nodevice "$WORK/jack-home"
-cat >"$WORK/alsa-home/.asoundrc" <<'EOF'
-pcm.!default {
-  type plug
-  slave.pcm { type jack playback_ports { 0 system:playback_1 1 system:playback_2 } }
-}
-EOF
+"$ROOT/scripts/audio-rig" alsa-jack "$WORK/alsa-home"
 lame --quiet -b 192 "$DEMO" "$WORK/Demo.mp3"
 
 # name|tag|pid of everything measured; the tag names its X server, if any.
@@ -94,9 +85,6 @@ start_dizide() {
     DISPLAY="${DISPLAYS[$tag]}" xdotool mousemove --window "$window" "$REPEAT_CHECKBOX_X" "$REPEAT_CHECKBOX_Y" click 1
   fi
 }
-
-# jack_ports_of CLIENT: the client's ports, one a line.
-jack_ports_of() { jack_lsp | grep "^$1:" || true; }
 
 # start_fed_meter TAG INPUTS COMMAND...: a meter program on its own X
 # server, and an `mpg123 -o jack` playing Demo.mp3 on repeat that is

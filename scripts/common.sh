@@ -1,7 +1,11 @@
 # SPDX-License-Identifier: MIT
-# Shared by the scripts: the repository root and a configured, built tree.
+# Shared by the scripts: the repository root, the program's window title, a
+# configured and built tree, the processes a script runs in the background,
+# virtual screens and JACK dummy servers.
 ROOT="$(cd "$(dirname "${BASH_SOURCE[0]}")/.." && pwd)"
 JOBS="$(nproc 2>/dev/null || echo 2)"
+# The title of the program's window, by which the scripts find it.
+WINDOW_TITLE="Dizide  V0.14 - test of TAudioLevelMeterGUI"
 
 # build_tree DIR [cmake options...]: configures DIR once and builds it.
 build_tree() {
@@ -41,24 +45,84 @@ wait_for() {
   return 1
 }
 
-# start_xvfb WHO: a virtual screen for the programs started after it
-# (exports DISPLAY); WHO names the script in its error message.
+# start_xvfb WHO [TAG]: a virtual screen (Xvfb) in the background, ready
+# when this returns, with its display in XVFB_DISPLAY and its PID in
+# XVFB_PID and BACKGROUND_PIDS; TAG tells the files of several apart. WHO
+# names the script in its error message.
 start_xvfb() {
-  Xvfb -displayfd 3 -screen 0 1024x768x24 -nolisten tcp 3>"$WORK/display" 2>"$WORK/xvfb.log" &
-  BACKGROUND_PIDS+=($!)
-  wait_for 10 test -s "$WORK/display" || { echo "$1: Xvfb did not start" >&2; cat "$WORK/xvfb.log" >&2; exit 1; }
-  export DISPLAY=":$(head -n1 "$WORK/display")"
+  local files="$WORK/xvfb${2:+.$2}"
+  Xvfb -displayfd 3 -screen 0 1024x768x24 -nolisten tcp 3>"$files.display" 2>"$files.log" &
+  XVFB_PID=$!
+  BACKGROUND_PIDS+=("$XVFB_PID")
+  wait_for 10 test -s "$files.display" || { echo "$1: Xvfb did not start" >&2; cat "$files.log" >&2; exit 1; }
+  XVFB_DISPLAY=":$(head -n1 "$files.display")"
 }
 
-# start_jack_dummy WHO: a JACK dummy server at 44100 Hz, 512 frames a
-# period, on one of scripts/audio-rig's JACK slots (which bounds its own
-# wait for one); ready when this returns, with its name in JACK_NAME.
+# JACK dummy servers, for scripts/audio-rig and the scripts that run the
+# program. Every server first takes one of the JACK slots (scripts/audio-rig
+# says why) and is named after it, dizide-jack-N.
+JACK_SLOT_DIR=/tmp/dizide-jack-slots
+JACK_SLOT_COUNT=4    # well below the registry's 8: room for servers of other programs
+JACK_SLOT_WAIT=300   # seconds for a slot to come free
+JACK_READY_WAIT=10   # seconds for a server to serve once it has started
+
+# take_jack_slot: takes a free JACK slot on the descriptor JACK_SLOT_FD,
+# which every later child of this shell inherits, and names the server
+# after it in JACK_SERVER; ends the script when none frees in time.
+take_jack_slot() {
+  local deadline=$(( SECONDS + JACK_SLOT_WAIT )) i slot
+  (umask 0 && mkdir -p "$JACK_SLOT_DIR")
+  while :; do
+    for (( i = 0; i < JACK_SLOT_COUNT; i++ )); do
+      slot="$JACK_SLOT_DIR/$i"
+      (umask 0 && : >>"$slot") 2>/dev/null || true
+      exec {JACK_SLOT_FD}<"$slot"
+      if flock -n "$JACK_SLOT_FD"; then
+        JACK_SERVER="dizide-jack-$i"
+        return 0
+      fi
+      exec {JACK_SLOT_FD}<&-
+    done
+    if (( SECONDS >= deadline )); then
+      echo "$(basename "$0"): no JACK slot in $JACK_SLOT_DIR came free within $JACK_SLOT_WAIT s" >&2
+      exit 1
+    fi
+    sleep 0.2
+  done
+}
+
+# jack_dummy_command RATE: in JACK_COMMAND, the JACK dummy server of the slot
+# taken: RATE Hz, 512 frames a period, 2 inputs and 2 outputs.
+jack_dummy_command() {
+  JACK_COMMAND=(jackd --no-realtime -n "$JACK_SERVER" -d dummy -r "$1" -p 512 -C 2 -P 2)
+}
+
+# jack_wait_ready NAME [SECONDS]: true once the server NAME serves, false
+# when it does not within SECONDS (default JACK_READY_WAIT).
+jack_wait_ready() {
+  JACK_NO_START_SERVER=1 jack_wait -s "$1" -w -t "${2:-$JACK_READY_WAIT}" >/dev/null 2>&1
+}
+
+# start_jack_server RATE LOG: starts a JACK dummy server at RATE Hz in the
+# background, its output in LOG, once it holds a slot, and waits until it
+# serves. Its PID is in JACK_PID, and in BACKGROUND_PIDS with the other
+# processes of the script, its name in JACK_NAME. False when it does not
+# serve in time; it still runs then.
+start_jack_server() {
+  take_jack_slot
+  jack_dummy_command "$1"
+  "${JACK_COMMAND[@]}" >"$2" 2>&1 &
+  JACK_PID=$!
+  BACKGROUND_PIDS+=("$JACK_PID")
+  exec {JACK_SLOT_FD}<&-  # the server holds the slot, and nothing started after it
+  JACK_NAME="$JACK_SERVER"
+  jack_wait_ready "$JACK_NAME"
+}
+
+# start_jack_dummy WHO: for scripts that began with background_init: a JACK
+# dummy server at 44100 Hz, ready when this returns, with its name in
+# JACK_NAME; WHO names the script in its error message.
 start_jack_dummy() {
-  "$ROOT/scripts/audio-rig" jack-exec 44100 >"$WORK/jackd.log" 2>&1 &
-  BACKGROUND_PIDS+=($!)
-  local rig=$!
-  while ! grep -q '^audio-rig: JACK slot ' "$WORK/jackd.log" && kill -0 "$rig" 2>/dev/null; do sleep 0.2; done
-  JACK_NAME="$(sed -n 's/^audio-rig: JACK slot [0-9]*, server //p' "$WORK/jackd.log")"
-  [ -n "$JACK_NAME" ] && wait_for 10 env JACK_DEFAULT_SERVER="$JACK_NAME" JACK_NO_START_SERVER=1 jack_lsp \
+  start_jack_server 44100 "$WORK/jackd.log" \
     || { echo "$1: the JACK dummy device did not start" >&2; cat "$WORK/jackd.log" >&2; exit 1; }
 }

@@ -25,6 +25,7 @@
 #include "app/WindowTestSupport.h"
 #include "audio/io/MainWindowMessages.h"
 #include "platform/Application.h"
+#include "support/HandlePosted.h"
 #include "support/TempDir.h"
 #include "support/rig/AudioRig.h"
 
@@ -32,7 +33,6 @@ namespace dizide::test {
 namespace {
 
 constexpr auto kTimeout = std::chrono::seconds(30);
-constexpr auto kSettle = std::chrono::milliseconds(50);
 
 // Drags urls onto target and drops them there, as the platform delivers a
 // drop: the events go to the control under the pointer and on to the
@@ -60,7 +60,7 @@ class DesktopTest : public testing::Test {
   // A shown window with nothing loaded: LM_AUTOSTART has found no Demo.wav.
   std::unique_ptr<TForm1> StoppedWindow() {
     std::unique_ptr<TForm1> window = ShowWindow();
-    RunEventLoop(kSettle);
+    EXPECT_TRUE(HandlePosted());  // LM_AUTOSTART finds no Demo.wav
     EXPECT_FALSE(PlayerIO->Playing.load());
     return window;
   }
@@ -133,7 +133,7 @@ TEST_F(DesktopTest, DropsAreTakenOnlyWhileLoadFileIsEnabledAndOnlyForALocalFile)
     if (c.state == TState::Playing) window->ButtonPlayClick();
     if (c.state == TState::Locked) {
       PostMessage(window->Handle(), LM_APISELECTOR, 2, 0);
-      RunEventLoop(kSettle);
+      ASSERT_TRUE(HandlePosted());
     }
     const std::map<std::string, QWidget*> targets = {{"window", window.get()},
                                                      {"edit", window->EditFileName},
@@ -141,7 +141,7 @@ TEST_F(DesktopTest, DropsAreTakenOnlyWhileLoadFileIsEnabledAndOnlyForALocalFile)
                                                      {"view", window->ImageWaveForm}};
     const std::vector<std::string> before = LogLines(*window);
     EXPECT_EQ(Drop(targets.at(c.target), c.urls), c.taken);
-    RunEventLoop(kSettle);
+    ASSERT_TRUE(HandlePosted());
     if (c.taken) {
       EXPECT_EQ(window->EditFileName->text().toStdString(), first);
       EXPECT_TRUE(PlayerIO->Playing.load()) << "a dropped file plays as a loaded one";
@@ -189,7 +189,7 @@ class DesktopKeysTest : public DesktopTest {
     control->setFocus(Qt::OtherFocusReason);
     ASSERT_EQ(QApplication::focusWidget(), control);
     QTest::keyClick(control, key.key(), key.keyboardModifiers());
-    RunEventLoop(kSettle);
+    ASSERT_TRUE(HandlePosted());
   }
 
   std::filesystem::path FPrevious;
@@ -213,7 +213,7 @@ TEST_F(DesktopKeysTest, EachKeyPressesItsButtonWhereverTheFocusIs) {
     std::unique_ptr<TForm1> window = StoppedWindow();
     // The drop-down lists take the focus only while the selector edits.
     window->APISelector->SetEditMode(true);
-    RunEventLoop(kSettle);
+    ASSERT_TRUE(HandlePosted());
     for (const auto& [name, control] : Controls(*window)) {
       SCOPED_TRACE(std::string(k.name) + " on " + name);
       QObject counter;
@@ -278,7 +278,7 @@ TEST_F(DesktopKeysTest, KeysActOnlyWhileTheirButtonIsEnabledAndCtrlQClosesAsClos
     if (c.playing) window->ButtonPlayClick();
     if (c.locked) {
       PostMessage(window->Handle(), LM_APISELECTOR, 2, 0);
-      RunEventLoop(kSettle);
+      ASSERT_TRUE(HandlePosted());
     }
     Press(*window, window->EditFileName, c.key);
     EXPECT_EQ(PlayerIO->Playing.load(), c.playingAfter);
@@ -333,7 +333,7 @@ TEST_F(DesktopTest, OpenDialogStartsInTheFolderOfTheLastLoadedFile) {
     LoadInDialog(*window, folders[1] + "/not there.wav");
     EXPECT_EQ(DialogFolder(*window), folders[0]) << "a file that did not load is not remembered";
     ASSERT_TRUE(Drop(window.get(), {Local(folders[2] + "/file.wav")}));
-    RunEventLoop(kSettle);
+    ASSERT_TRUE(HandlePosted());
     window->ButtonPlayClick();
     EXPECT_EQ(DialogFolder(*window), folders[2]);
   }
@@ -405,7 +405,7 @@ TEST(DesktopPlaybackTest, ADroppedWavPlaysEveryBufferOnceInOrder) {
   const std::string name = folder.File("dropped.wav");
   WriteWav(name, spec);
   std::unique_ptr<TForm1> window = ShowWindow();
-  RunEventLoop(kSettle);  // LM_AUTOSTART finds no Demo.wav
+  ASSERT_TRUE(HandlePosted());  // LM_AUTOSTART finds no Demo.wav
   ASSERT_TRUE(PlayerIO->PA_IsRunning());
   ASSERT_TRUE(Drop(window.get(), {Local(name)}));
   ASSERT_TRUE(WaitUntil([&] { return window->EditFileName->text().toStdString() == name; }, kTimeout));

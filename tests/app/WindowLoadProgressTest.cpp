@@ -15,6 +15,7 @@
 
 #include "app/WindowTestSupport.h"
 #include "audio/io/MainWindowMessages.h"
+#include "support/HandlePosted.h"
 #include "support/TempDir.h"
 #include "support/rig/AudioRig.h"
 
@@ -22,7 +23,6 @@ namespace dizide::test {
 namespace {
 
 constexpr auto kPlayTimeout = std::chrono::seconds(30);
-constexpr auto kStartUp = std::chrono::milliseconds(50);  // LM_AUTOSTART finds no Demo.wav
 constexpr uint64_t kShowAfterMs = 300;
 constexpr int kCancelPercent = 50;
 // See WindowPlaybackTest: what the capture still has to read after the end.
@@ -56,7 +56,7 @@ class WindowLoadProgressTest : public testing::Test {
     WriteWav(Converted, {.SampleRate = kConvertedRate, .Frames = kConvertedRate * 2,
                          .Generator = [](int64_t f, int c) { return SineSample(f, c, kConvertedRate); }});
     Window = ShowWindow();
-    RunEventLoop(kStartUp);
+    ASSERT_TRUE(HandlePosted());  // LM_AUTOSTART finds no Demo.wav
     ASSERT_EQ(PlayerIO->PA_SampleRate(), 44100u);
   }
 

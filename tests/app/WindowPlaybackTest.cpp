@@ -10,6 +10,7 @@
 #include <algorithm>
 
 #include "app/WindowTestSupport.h"
+#include "support/HandlePosted.h"
 #include "support/TempDir.h"
 #include "support/rig/AudioRig.h"
 
@@ -80,7 +81,7 @@ TEST_F(WindowPlaybackTest, AWindowBusyAtTheEndStopsLateAndNothingPlaysAfterTheLa
   const std::string name = FFolder.File("pattern.wav");
   WriteWav(name, spec);
   std::unique_ptr<TForm1> window = ShowWindow();
-  RunEventLoop(std::chrono::milliseconds(50));  // LM_AUTOSTART finds no Demo.wav
+  ASSERT_TRUE(HandlePosted());  // LM_AUTOSTART finds no Demo.wav
   ASSERT_EQ(window->LoadAudioFile(name), 0);
 
   window->ButtonPlayClick();
@@ -101,7 +102,7 @@ TEST_F(WindowPlaybackTest, ScrollBarChoosesTheFirstBufferAndStopResumesWhereItSt
   const std::string name = FFolder.File("pattern.wav");
   WriteWav(name, spec);
   std::unique_ptr<TForm1> window = ShowWindow();
-  RunEventLoop(std::chrono::milliseconds(50));  // LM_AUTOSTART finds no Demo.wav
+  ASSERT_TRUE(HandlePosted());  // LM_AUTOSTART finds no Demo.wav
   ASSERT_EQ(window->LoadAudioFile(name), 0);
 
   window->ScrollBar1->setValue(7);

@@ -24,6 +24,7 @@
 
 #include "app/WindowTestSupport.h"
 #include "platform/Application.h"
+#include "support/HandlePosted.h"
 #include "support/rig/AudioRig.h"
 
 namespace dizide::test {
@@ -236,7 +237,7 @@ TEST_F(WindowRealTimeTest, StoppedPaintsOnlyTheCaptionsWhoseTextChanged) {
 
 TEST_F(WindowRealTimeTest, QueuedLogLinesReachTheMemoInOrder) {
   std::unique_ptr<TForm1> window = ShowWindow();
-  RunEventLoop(std::chrono::milliseconds(100));
+  ASSERT_TRUE(HandlePosted());  // LM_AUTOSTART finds no Demo.wav
   std::thread sender([] {
     for (int i = 0; i < 50; ++i) QueueLogMsg("PAStatusFlags = " + std::to_string(i));
   });

@@ -18,6 +18,7 @@
 #include "audio/io/MainWindowMessages.h"
 #include "platform/Application.h"
 #include "platform/Memo.h"
+#include "support/HandlePosted.h"
 #include "support/TempDir.h"
 #include "support/rig/AudioRig.h"
 
@@ -269,7 +270,7 @@ TEST_F(WindowTest, SelectorMessagesLockAndUnlockTheControls) {
     SCOPED_TRACE(testing::Message() << "playing " << c.playing << " " << c.wParam << "/" << c.lParam);
     if (PlayerIO->Playing.load() != c.playing) window->ButtonPlayClick();
     PostMessage(window->Handle(), LM_APISELECTOR, c.wParam, c.lParam);
-    RunEventLoop(std::chrono::milliseconds(20));
+    ASSERT_TRUE(HandlePosted());
     EXPECT_EQ(window->ButtonPlay->isEnabled(), c.playCloseRepeat);
     EXPECT_EQ(window->ButtonClose->isEnabled(), c.playCloseRepeat);
     EXPECT_EQ(window->CheckBoxRepeat->isEnabled(), c.playCloseRepeat);
@@ -286,7 +287,7 @@ TEST_F(LoadTest, MissingDemoShowsNothingAndPlaysNothing) {
   std::remove(TDemoWav::Path().c_str());
   std::unique_ptr<TForm1> window = ShowWindow();
   const std::vector<std::string> before = LogLines(*window);
-  RunEventLoop(std::chrono::milliseconds(100));
+  ASSERT_TRUE(HandlePosted());  // LM_AUTOSTART finds no Demo.wav
   EXPECT_EQ(window->EditFileName->text(), "");
   EXPECT_FALSE(PlayerIO->Playing.load());
   EXPECT_EQ(window->ButtonPlay->text(), "Play");
@@ -295,7 +296,7 @@ TEST_F(LoadTest, MissingDemoShowsNothingAndPlaysNothing) {
 
 TEST_F(LoadTest, AFileThatDoesNotLoadShowsTheErrorAndLogsNothing) {
   std::unique_ptr<TForm1> window = ShowWindow();
-  RunEventLoop(std::chrono::milliseconds(50));
+  ASSERT_TRUE(HandlePosted());  // LM_AUTOSTART finds no Demo.wav
   const std::string bad = FFolder.File("not audio.wav");
   std::ofstream(bad) << "this is no RIFF file";
   window->OpenDialog1.Execute = [&](QWidget*, const std::string& filter) -> std::optional<std::string> {
@@ -381,7 +382,7 @@ bool NewestLineInView(const QPlainTextEdit& memo) {
 // back to the end.
 TEST_F(LoadTest, TheLogFollowsItsEndButLeavesAUserWhoScrolledUp) {
   std::unique_ptr<TForm1> window = ShowWindow();
-  RunEventLoop(std::chrono::milliseconds(50));
+  ASSERT_TRUE(HandlePosted());  // LM_AUTOSTART finds no Demo.wav
   QPlainTextEdit& memo = *window->LogfileMemo;
   QScrollBar* bar = memo.verticalScrollBar();
   // A name long enough to wrap: the memo only learns its height when it lays the line out.
@@ -392,7 +393,7 @@ TEST_F(LoadTest, TheLogFollowsItsEndButLeavesAUserWhoScrolledUp) {
     WriteSelectionReport(*PlayerIO, memo);      // the selector's report
     window->AppendLogMsg(new TLogMsgData{"PAStatusFlags = 00000004"});
     PostMessage(window->Handle(), LM_STATUSFLAGS, 4, 0);
-    RunEventLoop(std::chrono::milliseconds(50));  // the posted line, and the memo lays out and paints
+    ASSERT_TRUE(HandlePosted());  // the posted line
   };
 
   appendFromEveryPath();
@@ -426,11 +427,11 @@ TEST_F(LoadTest, CheckingRepeatWhileStoppedStartsPlaybackAndClearingItDoesNotSto
 // way when the user stopped, or stopped and played again, changes nothing.
 TEST_F(LoadTest, EndOfDataStopsOnlyThePassThatEnded) {
   std::unique_ptr<TForm1> window = ShowWindow();
-  RunEventLoop(std::chrono::milliseconds(50));
+  ASSERT_TRUE(HandlePosted());  // LM_AUTOSTART finds no Demo.wav
   if (PlayerIO->Playing.load()) window->ButtonPlayClick();
   const auto endOfData = [&] {
     PostMessage(window->Handle(), LM_ENDOFDATA, 0, 0);
-    RunEventLoop(std::chrono::milliseconds(20));
+    ASSERT_TRUE(HandlePosted());
   };
 
   endOfData();

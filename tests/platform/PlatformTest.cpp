@@ -19,6 +19,7 @@
 #include "platform/TextCodec.h"
 #include "platform/TickCount.h"
 #include "platform/WindowMessages.h"
+#include "support/HandlePosted.h"
 
 namespace dizide {
 namespace {
@@ -154,10 +155,6 @@ std::vector<std::string>* gLog = nullptr;
 void LogCall(intptr_t data) { gLog->push_back("call " + std::to_string(data)); }
 void LogDiscard(intptr_t data) { gLog->push_back("discard " + std::to_string(data)); }
 
-void ProcessPending() {
-  for (int i = 0; i < 5; ++i) QCoreApplication::processEvents();
-}
-
 TEST(WindowMessages, MessagesAndCallsFromAnotherThreadArriveInOrder) {
   std::vector<std::string> log;
   gLog = &log;
@@ -172,7 +169,7 @@ TEST(WindowMessages, MessagesAndCallsFromAnotherThreadArriveInOrder) {
   });
   sender.join();
   EXPECT_TRUE(log.empty()) << "posted, never sent";
-  ProcessPending();
+  EXPECT_TRUE(test::HandlePosted());
   ReleaseWindowHandle(handle);
   const std::vector<std::string> expected = {"msg 2125 4 12", "call 7", "msg 2124 0 0"};
   EXPECT_EQ(log, expected);
@@ -187,7 +184,7 @@ TEST(WindowMessages, MessageToDestroyedWindowIsDropped) {
     handle = AllocateWindowHandle(&window);
     PostMessage(handle, 2024, 0, 0);
   }
-  ProcessPending();
+  ASSERT_TRUE(test::HandlePosted());
   EXPECT_TRUE(log.empty());
   EXPECT_FALSE(PostMessage(0, 2024, 0, 0));
 }

@@ -26,6 +26,7 @@
 #include "audio/file/AudioFileObject.h"
 #include "platform/MessageBox.h"
 #include "reliability/ReliabilitySupport.h"
+#include "support/HandlePosted.h"
 #include "support/TempDir.h"
 #include "support/fixtures/AudioFixtures.h"
 #include "support/rig/AudioRig.h"
@@ -434,7 +435,7 @@ class WindowBadInput : public testing::TestWithParam<TBadInput> {
     FWindow = ShowWindow();
     ASSERT_TRUE(PlayerIO->PA_IsRunning());
     ASSERT_EQ(PlayerIO->PA_SampleRate(), kDeviceRate);
-    RunEventLoop(std::chrono::milliseconds(50));  // LM_AUTOSTART finds no Demo.wav
+    ASSERT_TRUE(HandlePosted());  // LM_AUTOSTART finds no Demo.wav
     FWindow->OpenDialog1.Execute = [this](QWidget*, const std::string&) { return FChosen; };
   }
 

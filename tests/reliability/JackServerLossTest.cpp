@@ -18,6 +18,8 @@
 
 #include "app/WindowTestSupport.h"
 #include "reliability/ReliabilitySupport.h"
+#include "support/HandlePosted.h"
+#include "support/HostApis.h"
 #include "support/TempDir.h"
 #include "support/rig/AudioRig.h"
 
@@ -29,13 +31,6 @@ constexpr int64_t kLongFrames = 60 * 44100;  // a minute: it cannot end during t
 constexpr int64_t kShortFrames = 30 * 512;   // plays in a moment on the capture device
 const char kJackName[] = "JACK Audio Connection Kit";
 
-int HostApiNamed(const std::string& name) {
-  for (int i = 0; i < Pa_GetHostApiCount(); ++i) {
-    if (Pa_GetHostApiInfo(i)->name == name) return i;
-  }
-  return -1;
-}
-
 class JackServerLossTest : public testing::Test {
  protected:
   void SetUp() override {
@@ -43,7 +38,7 @@ class JackServerLossTest : public testing::Test {
     setenv("JACK_DEFAULT_SERVER", FJack.Name().c_str(), 1);
     ShownMessages().clear();
     FWindow = ShowWindow();
-    RunEventLoop(std::chrono::milliseconds(50));  // LM_AUTOSTART finds no Demo.wav
+    ASSERT_TRUE(HandlePosted());  // LM_AUTOSTART finds no Demo.wav
     FWindow->OpenDialog1.Execute = [this](QWidget*, const std::string&) { return FChosen; };
     ButtonEdit = FWindow->APISelector->findChild<QPushButton*>("ButtonEdit");
     ComboAPI = FWindow->APISelector->findChild<QComboBox*>("ComboAPI");
@@ -59,7 +54,7 @@ class JackServerLossTest : public testing::Test {
   // window handles what the panel posted.
   void ClickEdit() {
     ButtonEdit->click();
-    RunEventLoop(std::chrono::milliseconds(20));
+    ASSERT_TRUE(HandlePosted());
   }
 
   void Choose(QComboBox* combo, int index) {

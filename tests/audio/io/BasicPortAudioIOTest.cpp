@@ -12,6 +12,7 @@
 
 #include "audio/io/BasicPortAudioIOobject.h"
 #include "audio/io/PlayerTestSupport.h"
+#include "support/HostApis.h"
 #include "support/rig/AudioRig.h"
 
 namespace dizide::test {
@@ -131,14 +132,22 @@ TEST(BasicPortAudioIO, InformationLinesOnTheAlsaCaptureDevice) {
   EXPECT_EQ(io.PA_GetDeviceName(io.PA_OutputDevice()), "default");
   EXPECT_EQ(io.PA_GetVersionIntLine(), "PA version int:   " + std::to_string(Pa_GetVersion()));
   EXPECT_EQ(io.PA_GetVersionTextLine(), std::string("PA version text:   \r\n") + Pa_GetVersionText());
-  EXPECT_EQ(io.PA_GetHostAPIcountLine(), "Host API count (ok if positive): 2");
-  EXPECT_EQ(io.PA_GetHostAPIList(), "  Host API 0:  1 devices ALSA\r\n  Host API 1:  0 devices OSS");
-  EXPECT_EQ(io.PA_GetHostAPIName(0), "ALSA");
+  // Whichever host APIs this PortAudio was built with; the capture device is ALSA's one device.
+  const int hostApis = Pa_GetHostApiCount();
+  const int alsaApi = HostApiNamed("ALSA");
+  ASSERT_GE(alsaApi, 0);
+  EXPECT_EQ(io.PA_GetHostAPIcountLine(), "Host API count (ok if positive): " + std::to_string(hostApis));
+  const std::vector<std::string> lines = HostApiLines(hostApis);
+  std::string all;
+  for (const std::string& line : lines) all += (all.empty() ? "" : "\r\n") + line;
+  EXPECT_EQ(io.PA_GetHostAPIList(), all);
+  EXPECT_NE(all.find("  Host API " + std::to_string(alsaApi) + ":  1 devices ALSA"), std::string::npos) << all;
+  EXPECT_EQ(io.PA_GetHostAPIName(alsaApi), "ALSA");
 
   const struct {
     int32_t Count;
-    const char* List;
-  } lists[] = {{1, "  Host API 0:  1 devices ALSA"}, {0, ""}, {-9999, ""}};
+    std::string List;
+  } lists[] = {{1, lines[0]}, {0, ""}, {-9999, ""}};
   for (const auto& c : lists) {
     io.PAConfig.HostAPIcount = c.Count;
     EXPECT_EQ(io.PA_GetHostAPIList(), c.List) << c.Count;

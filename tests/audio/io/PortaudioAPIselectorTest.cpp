@@ -28,12 +28,15 @@
 #include "audio/io/PortaudioAPIselector.h"
 #include "platform/Application.h"
 #include "platform/Memo.h"
+#include "support/HostApis.h"
 #include "support/TempDir.h"
 #include "support/rig/AudioRig.h"
 
 namespace dizide {
 namespace {
 
+using test::HostApiLines;
+using test::HostApiNamed;
 using test::TAlsaCaptureDevice;
 using test::TJackDummyServer;
 using test::TMainWindowStandIn;
@@ -55,13 +58,6 @@ class TBothDevices {
   TAlsaCaptureDevice Alsa;
 };
 
-int HostApiNamed(const std::string& name) {
-  for (int i = 0; i < Pa_GetHostApiCount(); ++i) {
-    if (Pa_GetHostApiInfo(i)->name == name) return i;
-  }
-  return -1;
-}
-
 std::string DeviceName(int device) { return Pa_GetDeviceInfo(device)->name; }
 
 // The report as PortAudio itself describes the host APIs and the selection.
@@ -74,11 +70,8 @@ std::vector<std::string> ExpectedReport(int hostApi, int input, int output) {
       "Host API count (ok if positive): " + std::to_string(Pa_GetHostApiCount()),
       "----------------------------------",
   };
-  for (int i = 0; i < Pa_GetHostApiCount(); ++i) {
-    const PaHostApiInfo* info = Pa_GetHostApiInfo(i);
-    lines.push_back("  Host API " + std::to_string(i) + ":  " + std::to_string(info->deviceCount) +
-                    " devices " + info->name);
-  }
+  const std::vector<std::string> hostApis = HostApiLines(Pa_GetHostApiCount());
+  lines.insert(lines.end(), hostApis.begin(), hostApis.end());
   lines.insert(lines.end(), {"", "Selected Portaudio API and Devices :",
                              "------------------------------------",
                              "  Host API   :  " + std::to_string(hostApi) + " = " +

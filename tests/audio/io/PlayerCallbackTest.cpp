@@ -73,6 +73,27 @@ TEST_F(PlayerCallbackTest, StatusFlagsArePostedAndLoggedOnlyWhenSet) {
   EXPECT_EQ(Player.PA_TimeStr(), "0:00:13");
 }
 
+TEST_F(PlayerCallbackTest, TheStatusFlagsLineHasAtLeastEightUppercaseHexDigits) {
+  const struct {
+    PaStreamCallbackFlags Flags;
+    const char* Line;
+  } cases[] = {
+      {paInputUnderflow, "PAStatusFlags = 00000001"},
+      {paPrimingOutput | paOutputOverflow, "PAStatusFlags = 00000018"},
+      {0x1F0, "PAStatusFlags = 000001F0"},
+      {0xFFFFFFFF, "PAStatusFlags = FFFFFFFF"},
+      {PaStreamCallbackFlags{1} << 32, "PAStatusFlags = 100000000"},
+      {~PaStreamCallbackFlags{0}, "PAStatusFlags = FFFFFFFFFFFFFFFF"},
+  };
+  std::vector<std::string> expected;
+  for (const auto& c : cases) {
+    Invoke(c.Flags);
+    expected.push_back(c.Line);
+  }
+  TMainWindowStandIn::ProcessPending();
+  EXPECT_EQ(Window.LogLines, expected);
+}
+
 TEST_F(PlayerCallbackTest, WithoutMainWindowFlagsAreLoggedButNothingIsPosted) {
   Application::SetMainFormHandle(0);
   Invoke(paOutputUnderflow | paInputOverflow, 1.0);

@@ -3,6 +3,7 @@
 
 #include <algorithm>
 #include <array>
+#include <chrono>
 #include <cmath>
 #include <cstring>
 #include <limits>
@@ -68,6 +69,14 @@ void ReportStatusFlags(PaStreamCallbackFlags flags, uint32_t streamTime) {
   QueueLogMsg(FormatStatusFlagsLine(flags, line));
 }
 
+// How long the GUI thread waits for a running fill. A fill copies one
+// buffer, a few microseconds of work: only an audio thread held up far
+// beyond any scheduling delay (stopped in a debugger, say) lasts this long,
+// and the GUI thread then goes on rather than hang.
+constexpr auto kFillWaitLimit = std::chrono::seconds(2);
+constexpr char kFillWaitExceeded[] =
+    "The audio callback did not finish its buffer within 2 s: the player went on without waiting for it";
+
 // Index of the buffer at pos, counted from the start of the block.
 uint32_t BufferIndex(const int16_t* data, const int16_t* pos) {
   return static_cast<uint32_t>((pos - data) / kBufferSamples);
@@ -89,7 +98,14 @@ void TDizidePortAudioIO::WaitForRunningFill() const {
   // Called while Playing is false. A fill that began before it was cleared
   // may still copy from the block and move PlayPos; once CallbackBusy reads
   // clear, no fill uses either until the next Player_Start.
-  while (CallbackBusy.load()) std::this_thread::yield();
+  const auto deadline = std::chrono::steady_clock::now() + kFillWaitLimit;
+  while (CallbackBusy.load()) {
+    if (std::chrono::steady_clock::now() >= deadline) {
+      QueueLogMsg(kFillWaitExceeded);
+      return;
+    }
+    std::this_thread::yield();
+  }
 }
 
 void TDizidePortAudioIO::Player_Start() {

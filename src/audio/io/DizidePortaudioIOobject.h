@@ -92,7 +92,8 @@ class TDizidePortAudioIO : public TPlayerState, public TBasicPortAudioIO {
  private:
   // Start, rewind, seek and load wait for a fill that began before
   // Player_Stop, so that it neither reads a freed block nor undoes the new
-  // position, nor ends the new pass.
+  // position, nor ends the new pass. A fill still running after 2 s is
+  // logged, and the operation goes on.
   void WaitForRunningFill() const;
 };
 

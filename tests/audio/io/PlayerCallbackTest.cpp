@@ -319,6 +319,22 @@ TEST_F(PlayerCallbackTest, LoadRewindAndSeekWaitForARunningFill) {
     gui.join();
     EXPECT_TRUE(done.load());
   }
+  TMainWindowStandIn::ProcessPending();
+  EXPECT_TRUE(Window.LogLines.empty()) << Window.LogLines.front();
+}
+
+// A fill that never ends (an audio thread stopped in a debugger) holds the
+// GUI thread up for a while only: the operation goes on and the log says so.
+TEST_F(PlayerCallbackTest, AFillThatDoesNotEndIsWaitedForBoundedAndLogged) {
+  Load(4);
+  Player.Player_SetBufferPos(3);
+  CallbackBusy.store(true);
+  Player.Player_Rewind();
+  CallbackBusy.store(false);
+  EXPECT_EQ(Player.Player_BufferPos(), 0u);
+  TMainWindowStandIn::ProcessPending();
+  EXPECT_EQ(Window.LogLines, std::vector<std::string>{"The audio callback did not finish its buffer within 2 s: "
+                                                      "the player went on without waiting for it"});
 }
 
 }  // namespace

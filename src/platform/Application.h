@@ -39,10 +39,11 @@ int AddOnIdleHandler(IdleHandler handler, bool asLast = false);
 void RemoveOnIdleHandler(int id);
 
 // Any thread: queues call(data) for the GUI thread, in queueing order,
-// and returns at once. When the call can never run (no application, or the
-// application ends first) discard(data) runs instead, so data passed with
-// its ownership is released. Returns false when it could not be queued;
-// discard has then already run.
+// and returns at once, without a lock or an allocation. When the call can
+// never run (no application, the queue is full, or the application ends
+// first) discard(data) runs instead, so data passed with its ownership is
+// released. Returns false when it could not be queued; discard has then
+// already run.
 using TDataEvent = void (*)(intptr_t data);
 bool QueueAsyncCall(TDataEvent call, intptr_t data, TDataEvent discard = nullptr);
 

@@ -42,7 +42,7 @@ class TMainThreadDispatcher : public QObject {
   ~TMainThreadDispatcher() override;
 
  private:
-  TMainThreadDispatcher(int wakeUp);
+  explicit TMainThreadDispatcher(int wakeUp);
   // GUI thread: delivers the entries posted so far, oldest first.
   void DeliverPosted();
   void Deliver(const TPosted& entry);

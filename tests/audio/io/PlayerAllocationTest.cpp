@@ -19,6 +19,7 @@
 #include "audio/io/MainWindowMessages.h"
 #include "audio/io/PlayerTestSupport.h"
 #include "platform/Application.h"
+#include "platform/Dispatcher.h"
 #include "support/TempDir.h"
 #include "support/rig/AudioRig.h"
 
@@ -128,12 +129,14 @@ class PlayerAllocationTest : public testing::Test {
   std::vector<int16_t> Input = std::vector<int16_t>(kBufferSamples, 3);
   std::vector<int16_t> Output = std::vector<int16_t>(kBufferSamples);
   PaStreamCallbackTimeInfo Time{0.0, 1.0, 1.0};
+  uint64_t DroppedBefore = 0;
 };
 
 struct TPathCase {
   const char* Name;
   std::function<void(PlayerAllocationTest&)> Prepare;  // not counted
   std::function<void(PlayerAllocationTest&)> Run;      // counted
+  std::function<bool(PlayerAllocationTest&)> Took = [](PlayerAllocationTest&) { return true; };  // the path
 };
 
 // Every path of the callback, each from the state it needs.
@@ -165,7 +168,8 @@ TEST_F(PlayerAllocationTest, NoCallbackPathAllocatesOrLocks) {
            t.Invoke(t.Input.data());
            t.Invoke(nullptr);
          }
-       }},
+       },
+       [](PlayerAllocationTest& t) { return t.Player.Player_Finished(); }},
       {"status_flags", [](PlayerAllocationTest&) {},
        [](PlayerAllocationTest& t) { t.Invoke(nullptr, paOutputUnderflow); }},
       {"fill_already_running", [](PlayerAllocationTest&) {},
@@ -176,10 +180,11 @@ TEST_F(PlayerAllocationTest, NoCallbackPathAllocatesOrLocks) {
        }},
       {"no_user_data", [](PlayerAllocationTest&) {},
        [](PlayerAllocationTest& t) { PlayerCallback(nullptr, t.Output.data(), 512, &t.Time, 4, nullptr); }},
-      {"queue_full", [](PlayerAllocationTest&) {},
+      {"queue_full", [](PlayerAllocationTest& t) { t.DroppedBefore = TMainThreadDispatcher::Dropped(); },
        [](PlayerAllocationTest& t) {
          for (int i = 0; i < 5000; ++i) t.Invoke(nullptr, paOutputUnderflow);
-       }},
+       },
+       [](PlayerAllocationTest& t) { return TMainThreadDispatcher::Dropped() > t.DroppedBefore; }},
       // Last: the window's handle is not set again.
       {"status_flags_without_main_window", [](PlayerAllocationTest&) { Application::SetMainFormHandle(0); },
        [](PlayerAllocationTest& t) { t.Invoke(nullptr, paInputOverflow | paOutputUnderflow); }},
@@ -190,6 +195,7 @@ TEST_F(PlayerAllocationTest, NoCallbackPathAllocatesOrLocks) {
     const TCounts counts = CountsDuring([&] { c.Run(*this); });
     EXPECT_EQ(counts.Allocations, 0u);
     EXPECT_EQ(counts.Locks, 0u);
+    EXPECT_TRUE(c.Took(*this));
   }
 }
 

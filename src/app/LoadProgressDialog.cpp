@@ -15,12 +15,14 @@ constexpr int kFullPercent = 100;
 
 }  // namespace
 
-TLoadProgressDialog::TLoadProgressDialog(QWidget* window, const std::string& fileName, TLoadProgressOptions options)
+TLoadProgressDialog::TLoadProgressDialog(QWidget* window, WindowHandle handle, const std::string& fileName,
+                                         TLoadProgressOptions options)
     : QDialog(window),
       Label(new QLabel(this)),
       Bar(new QProgressBar(this)),
       CancelButton(new QPushButton(QStringLiteral("Cancel"), this)),
       FWindow(window),
+      FWindowHandle(handle),
       FOptions(std::move(options)) {
   if (!FOptions.Clock) FOptions.Clock = GetTickCount64;
   FStartMs = FOptions.Clock();
@@ -44,8 +46,7 @@ TLoadProgressDialog::TLoadProgressDialog(QWidget* window, const std::string& fil
 
 TLoadProgressDialog::~TLoadProgressDialog() {
   FWindow->removeEventFilter(this);
-  for (const TWaitingMessage& message : FWaiting)
-    QCoreApplication::postEvent(FWindow, new TWindowMessageEvent(message.Msg, message.WParam, message.LParam));
+  for (const TWaitingMessage& message : FWaiting) PostMessage(FWindowHandle, message.Msg, message.WParam, message.LParam);
 }
 
 TLoadProgressSink TLoadProgressDialog::Sink() {

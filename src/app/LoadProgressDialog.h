@@ -40,10 +40,13 @@ class TLoadProgressDialog : public QDialog {
   Q_OBJECT
 
  public:
-  // window: the main window, whose messages wait while the dialog shows.
-  // The clock starts here, just before the load.
-  TLoadProgressDialog(QWidget* window, const std::string& fileName, TLoadProgressOptions options);
-  // Hands the window the messages that waited, in their order.
+  // window: the main window, whose messages wait while the dialog shows;
+  // handle: its handle. The clock starts here, just before the load.
+  TLoadProgressDialog(QWidget* window, WindowHandle handle, const std::string& fileName,
+                      TLoadProgressOptions options);
+  // Posts the messages that waited to the window again, in their order:
+  // they rejoin the application's one queue behind what is queued already,
+  // ahead of what comes later, log lines included.
   ~TLoadProgressDialog() override;
 
   // The load's progress sink: Progress.
@@ -66,6 +69,7 @@ class TLoadProgressDialog : public QDialog {
   void Cancel();
 
   QWidget* FWindow;
+  WindowHandle FWindowHandle;
   TLoadProgressOptions FOptions;
   uint64_t FStartMs;
   bool FCancelled = false;

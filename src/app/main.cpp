@@ -304,7 +304,7 @@ void TForm1::closeEvent(QCloseEvent* e) {
 
 int32_t TForm1::LoadAudioFile(const std::string& fileName) {
   const int32_t r = [&] {
-    TLoadProgressDialog progress(this, fileName, LoadProgressOptions);
+    TLoadProgressDialog progress(this, FHandle, fileName, LoadProgressOptions);
     return PlayerIO->Player_LoadFile(fileName, progress.Sink());
   }();
   if (r != 0) return r;

@@ -43,27 +43,6 @@ void RunIdleHandlers() {
   }
 }
 
-class TAsyncCall : public TMainThreadDispatcher::TDispatchedEvent {
- public:
-  TAsyncCall(TDataEvent call, intptr_t data, TDataEvent discard)
-      : Call(call), Data(data), Discard(discard) {}
-
-  ~TAsyncCall() override {
-    if (!Ran && Discard != nullptr) Discard(Data);
-  }
-
-  void Dispatch() override {
-    Ran = true;
-    Call(Data);
-  }
-
- private:
-  TDataEvent Call;
-  intptr_t Data;
-  TDataEvent Discard;
-  bool Ran = false;
-};
-
 }  // namespace
 
 void Initialize() {
@@ -99,7 +78,15 @@ void RemoveOnIdleHandler(int id) {
 }
 
 bool QueueAsyncCall(TDataEvent call, intptr_t data, TDataEvent discard) {
-  return TMainThreadDispatcher::Post(new TAsyncCall(call, data, discard));
+  if (TMainThreadDispatcher::Post(TQueuedCall{call, data, discard})) return true;
+  if (discard != nullptr) discard(data);
+  return false;
+}
+
+bool QueueLogLine(std::string_view text) { return TMainThreadDispatcher::Post(TQueuedLogLine(text)); }
+
+void SetLogLineReceiver(std::function<void(std::string_view line)> receiver) {
+  TMainThreadDispatcher::SetLogLineReceiver(std::move(receiver));
 }
 
 std::string LocaleShortDate(const QDate& date) {

@@ -1,13 +1,14 @@
 // SPDX-License-Identifier: MIT
 // The application object's services that the program relies on beyond Qt's
 // own: the terminating flag, the main window's handle, idle handlers and the
-// queue of asynchronous calls that any thread may use.
+// queue of asynchronous calls and log lines that any thread may use.
 #pragma once
 
 #include <QDate>
 #include <cstdint>
 #include <functional>
 #include <string>
+#include <string_view>
 
 #include "platform/WindowMessages.h"
 
@@ -38,12 +39,25 @@ int AddOnIdleHandler(IdleHandler handler, bool asLast = false);
 void RemoveOnIdleHandler(int id);
 
 // Any thread: queues call(data) for the GUI thread, in queueing order,
-// and returns at once. When the call can never run (no application, or the
-// application ends first) discard(data) runs instead, so data passed with
-// its ownership is released. Returns false when it could not be queued;
-// discard has then already run.
+// and returns at once, without a lock or an allocation. When the call can
+// never run (no application, the queue is full, or the application ends
+// first) discard(data) runs instead, so data passed with its ownership is
+// released. Returns false when it could not be queued; discard has then
+// already run.
 using TDataEvent = void (*)(intptr_t data);
 bool QueueAsyncCall(TDataEvent call, intptr_t data, TDataEvent discard = nullptr);
+
+// Any thread, the audio thread too: queues text as one line for the log, in
+// the same order as the queued calls and posted messages, and returns at
+// once. It takes no lock and allocates nothing: the line travels in the
+// queue's own entry, cut after 127 bytes. False when it could not be
+// queued (no application, or the queue is full).
+bool QueueLogLine(std::string_view text);
+
+// GUI thread: who receives the queued log lines, one at a time in queueing
+// order. The application's dispatcher keeps it until it is replaced; an
+// empty function drops the lines.
+void SetLogLineReceiver(std::function<void(std::string_view line)> receiver);
 
 // date in the short date format of the user's locale, as the system reports it.
 std::string LocaleShortDate(const QDate& date);

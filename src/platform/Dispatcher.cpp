@@ -1,9 +1,15 @@
 // SPDX-License-Identifier: MIT
 #include "platform/Dispatcher.h"
 
+#include <sys/eventfd.h>
+#include <unistd.h>
+
 #include <QCoreApplication>
+#include <QSocketNotifier>
+#include <QtGlobal>
 #include <atomic>
-#include <cstdint>
+#include <cerrno>
+#include <cstring>
 
 namespace dizide {
 namespace {
@@ -12,52 +18,104 @@ namespace {
 // any thread that posts.
 std::atomic<TMainThreadDispatcher*> gDispatcher{nullptr};
 
-// Counts the events handed over. Qt's event queue is locked inside Qt,
-// where ThreadSanitizer does not see it; this release by the poster and
-// acquire by the receiver state the same hand-over where it does, so that
-// an event written on one thread and read on the other is not taken for a
-// data race. Lock-free, so posting from the audio thread stays wait-free
-// here.
-std::atomic<uint64_t> gHandedOver{0};
+template <typename... F>
+struct TOverloaded : F... {
+  using F::operator()...;
+};
 
 }  // namespace
 
-TMainThreadDispatcher::TDispatchedEvent::TDispatchedEvent() : QEvent(EventType()) {}
-
-QEvent::Type TMainThreadDispatcher::EventType() {
-  static const auto type = static_cast<QEvent::Type>(QEvent::registerEventType());
-  return type;
+TMainThreadDispatcher::TMainThreadDispatcher(int wakeUp)
+    : QObject(QCoreApplication::instance()),
+      FWakeUp(wakeUp),
+      FNotifier(new QSocketNotifier(wakeUp, QSocketNotifier::Read, this)) {
+  connect(FNotifier, &QSocketNotifier::activated, this, [this] { DeliverPosted(); });
 }
-
-TMainThreadDispatcher::TMainThreadDispatcher() : QObject(QCoreApplication::instance()) {}
 
 TMainThreadDispatcher::~TMainThreadDispatcher() {
   gDispatcher.store(nullptr, std::memory_order_release);
+  TPosted entry;
+  while (FQueue.Pop(entry)) {
+    const auto* call = std::get_if<TQueuedCall>(&entry);
+    if (call != nullptr && call->Discard != nullptr) call->Discard(call->Data);
+  }
+  close(FWakeUp);
 }
 
 void TMainThreadDispatcher::Create() {
   if (gDispatcher.load(std::memory_order_acquire) != nullptr) return;
   if (QCoreApplication::instance() == nullptr) return;
-  EventType();  // register before any other thread can race for it
-  gDispatcher.store(new TMainThreadDispatcher(), std::memory_order_release);
-}
-
-bool TMainThreadDispatcher::Post(TDispatchedEvent* event) {
-  TMainThreadDispatcher* dispatcher = gDispatcher.load(std::memory_order_acquire);
-  if (dispatcher == nullptr) {
-    delete event;
-    return false;
+  const int wakeUp = eventfd(0, EFD_NONBLOCK | EFD_CLOEXEC);
+  if (wakeUp < 0) {
+    qWarning("No eventfd for the GUI thread's queue: %s", std::strerror(errno));
+    return;
   }
-  gHandedOver.fetch_add(1, std::memory_order_release);
-  QCoreApplication::postEvent(dispatcher, event);
+  gDispatcher.store(new TMainThreadDispatcher(wakeUp), std::memory_order_release);
+}
+
+bool TMainThreadDispatcher::Post(const TPosted& entry) {
+  TMainThreadDispatcher* dispatcher = gDispatcher.load(std::memory_order_acquire);
+  if (dispatcher == nullptr || !dispatcher->FQueue.Push(entry)) return false;
+  dispatcher->WakeUp();
   return true;
 }
 
-bool TMainThreadDispatcher::event(QEvent* e) {
-  gHandedOver.load(std::memory_order_acquire);
-  if (e->type() != EventType()) return QObject::event(e);
-  static_cast<TDispatchedEvent*>(e)->Dispatch();
-  return true;
+void TMainThreadDispatcher::SetLogLineReceiver(TLogLineReceiver receiver) {
+  Create();
+  TMainThreadDispatcher* dispatcher = gDispatcher.load(std::memory_order_acquire);
+  if (dispatcher != nullptr) dispatcher->FLogLineReceiver = std::move(receiver);
+}
+
+uint64_t TMainThreadDispatcher::Dropped() {
+  const TMainThreadDispatcher* dispatcher = gDispatcher.load(std::memory_order_acquire);
+  return dispatcher != nullptr ? dispatcher->FQueue.Dropped() : 0;
+}
+
+// Every post writes to the eventfd (no coalescing): one non-blocking write
+// of 8 bytes, safe on the audio thread. The counter saturates long before it
+// could overflow; a refused write leaves it readable, which is all it is for.
+void TMainThreadDispatcher::WakeUp() {
+  const uint64_t one = 1;
+  [[maybe_unused]] const ssize_t written = write(FWakeUp, &one, sizeof one);
+}
+
+void TMainThreadDispatcher::ClearWakeUp() {
+  uint64_t count = 0;
+  [[maybe_unused]] const ssize_t read = ::read(FWakeUp, &count, sizeof count);
+}
+
+// The eventfd stays readable while entries wait, so that an event loop run
+// by a handler (a modal dialog, a load's progress) delivers the entries
+// behind the one it handles, as Qt does with its own posted events. It is
+// cleared only once the queue is found empty, and set again when an entry
+// came in meanwhile, whose own wake-up the clearing may have taken.
+void TMainThreadDispatcher::DeliverPosted() {
+  TPosted entry;
+  for (;;) {
+    if (FQueue.Pop(entry)) {
+      Deliver(entry);
+      continue;
+    }
+    ClearWakeUp();
+    if (FQueue.Empty()) return;
+    WakeUp();
+  }
+}
+
+void TMainThreadDispatcher::Deliver(const TPosted& entry) {
+  std::visit(TOverloaded{
+                 [](const TRoutedMessage& m) {
+                   QObject* window = WindowOf(m.Handle);
+                   if (window == nullptr) return;  // gone: the message is dropped
+                   TWindowMessageEvent event(m.Msg, m.WParam, m.LParam);
+                   QCoreApplication::sendEvent(window, &event);
+                 },
+                 [](const TQueuedCall& c) { c.Call(c.Data); },
+                 [this](const TQueuedLogLine& l) {
+                   if (FLogLineReceiver) FLogLineReceiver(l.Text());
+                 },
+             },
+             entry);
 }
 
 }  // namespace dizide

@@ -1,7 +1,6 @@
 // SPDX-License-Identifier: MIT
 #include "platform/WindowMessages.h"
 
-#include <QCoreApplication>
 #include <QPointer>
 #include <unordered_map>
 
@@ -15,22 +14,6 @@ std::unordered_map<WindowHandle, QPointer<QObject>>& Windows() {
   static std::unordered_map<WindowHandle, QPointer<QObject>> windows;
   return windows;
 }
-
-class TRoutedMessage : public TMainThreadDispatcher::TDispatchedEvent {
- public:
-  TRoutedMessage(WindowHandle handle, uint32_t msg, WPARAM wParam, LPARAM lParam)
-      : Handle(handle), Message(msg, wParam, lParam) {}
-
-  void Dispatch() override {
-    auto it = Windows().find(Handle);
-    if (it == Windows().end() || it->second.isNull()) return;
-    QCoreApplication::sendEvent(it->second.data(), &Message);
-  }
-
- private:
-  WindowHandle Handle;
-  TWindowMessageEvent Message;
-};
 
 }  // namespace
 
@@ -60,7 +43,7 @@ QObject* WindowOf(WindowHandle handle) {
 
 bool PostMessage(WindowHandle handle, uint32_t msg, WPARAM wParam, LPARAM lParam) {
   if (handle == 0) return false;
-  return TMainThreadDispatcher::Post(new TRoutedMessage(handle, msg, wParam, lParam));
+  return TMainThreadDispatcher::Post(TRoutedMessage{handle, msg, wParam, lParam});
 }
 
 }  // namespace dizide

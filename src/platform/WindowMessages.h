@@ -35,8 +35,10 @@ void ReleaseWindowHandle(WindowHandle handle);
 // GUI thread: the window of handle; nullptr when there is none or it is gone.
 QObject* WindowOf(WindowHandle handle);
 
-// Any thread: queues the message for the window and returns at once (never
-// sent). False when nothing can receive it (no application).
+// Any thread, the audio thread too: queues the message for the window and
+// returns at once (never sent); it takes no lock and allocates nothing.
+// False when nothing can receive it (no application) or the queue of the
+// GUI thread is full.
 bool PostMessage(WindowHandle handle, uint32_t msg, WPARAM wParam, LPARAM lParam);
 
 }  // namespace dizide

@@ -211,6 +211,37 @@ TEST_F(WindowLoadProgressTest, TheWindowsMessagesWaitUntilTheLoadIsOver) {
   EXPECT_TRUE(WaitUntil(logged, kPlayTimeout)) << "handled once the load is over";
 }
 
+// The messages held while the dialog shows rejoin the application's one
+// queue when it closes: behind what was queued before, ahead of what comes
+// later, log lines included, and in their own order.
+TEST_F(WindowLoadProgressTest, HeldMessagesRejoinTheQueueInOrderWithTheLogLines) {
+  const std::vector<std::string> expected = {"queued at the end of the load", "LM_STATUSFLAGS\t- 01 paInputUnderflow",
+                                             "LM_STATUSFLAGS\t- 02 paInputOverflow", "queued after the load"};
+  ClockSaysElapsed(kShowAfterMs + 1);
+  WhileShown([&](TLoadProgressDialog&, int percent) {
+    if (percent == 0) {
+      PostMessage(Window->Handle(), LM_STATUSFLAGS, paInputUnderflow, 0);
+      PostMessage(Window->Handle(), LM_STATUSFLAGS, paInputOverflow, 0);
+    }
+    // After the last report's events have run: still queued when the dialog closes.
+    if (percent == 100) QueueLogMsg(expected.front());
+  });
+
+  ASSERT_EQ(Window->LoadAudioFile(Converted), 0);
+  QueueLogMsg(expected.back());
+
+  std::vector<std::string> seen;
+  const auto allSeen = [&] {
+    seen.clear();
+    for (const std::string& line : LogLines(*Window)) {
+      if (std::find(expected.begin(), expected.end(), line) != expected.end()) seen.push_back(line);
+    }
+    return seen.size() == expected.size();
+  };
+  ASSERT_TRUE(WaitUntil(allSeen, kPlayTimeout)) << testing::PrintToString(seen);
+  EXPECT_EQ(seen, expected);
+}
+
 struct TKeyCase {
   const char* Name;
   std::function<void(TLoadProgressDialog&)> UserDoes;  // at the first report the shown dialog displays

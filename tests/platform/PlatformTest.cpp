@@ -14,6 +14,7 @@
 #include <vector>
 
 #include "platform/Application.h"
+#include "platform/Dispatcher.h"
 #include "platform/FileNames.h"
 #include "platform/MessageBox.h"
 #include "platform/TextCodec.h"
@@ -162,16 +163,63 @@ TEST(WindowMessages, MessagesAndCallsFromAnotherThreadArriveInOrder) {
   window.Log = &log;
   const WindowHandle handle = AllocateWindowHandle(&window);
 
+  Application::SetLogLineReceiver([&](std::string_view line) { log.push_back("line " + std::string(line)); });
+
   std::thread sender([&] {
     PostMessage(handle, 2125, 4, 12);
+    Application::QueueLogLine("PAStatusFlags = 00000004");
     Application::QueueAsyncCall(&LogCall, 7, &LogDiscard);
     PostMessage(handle, 2124, 0, 0);
   });
   sender.join();
   EXPECT_TRUE(log.empty()) << "posted, never sent";
   EXPECT_TRUE(test::HandlePosted());
+  Application::SetLogLineReceiver({});
   ReleaseWindowHandle(handle);
-  const std::vector<std::string> expected = {"msg 2125 4 12", "call 7", "msg 2124 0 0"};
+  const std::vector<std::string> expected = {"msg 2125 4 12", "line PAStatusFlags = 00000004", "call 7",
+                                             "msg 2124 0 0"};
+  EXPECT_EQ(log, expected);
+}
+
+// A thread that posts while the GUI thread does not take its posts never
+// waits: what does not fit is dropped and counted, a dropped call is
+// discarded, and what fitted arrives in order.
+TEST(WindowMessages, AFullQueueDropsAndCountsAndNeverBlocks) {
+  std::vector<std::string> log;
+  gLog = &log;
+  ProcessPending();
+  const uint64_t droppedBefore = TMainThreadDispatcher::Dropped();
+  constexpr int kPosts = 3000;  // more than the queue holds
+  int queued = 0;
+  std::thread sender([&] {
+    for (int i = 0; i < kPosts; ++i) queued += Application::QueueAsyncCall(&LogCall, i, &LogDiscard) ? 1 : 0;
+  });
+  sender.join();
+  ASSERT_LT(queued, kPosts);
+  EXPECT_EQ(TMainThreadDispatcher::Dropped() - droppedBefore, static_cast<uint64_t>(kPosts - queued));
+  // The refused calls were discarded at once, on the sender's thread.
+  const int dropped = kPosts - queued;
+  ProcessPending();
+  ASSERT_EQ(log.size(), static_cast<std::size_t>(kPosts));
+  for (int i = 0; i < kPosts; ++i) {
+    EXPECT_EQ(log[i], i < dropped ? "discard " + std::to_string(queued + i) : "call " + std::to_string(i - dropped));
+  }
+}
+
+// A handler that runs an event loop of its own (a modal dialog, a load's
+// progress) receives there what was posted behind it, as with Qt's own
+// posted events.
+TEST(WindowMessages, AnEventLoopInAHandlerDeliversWhatWasPostedBehindIt) {
+  std::vector<std::string> log;
+  gLog = &log;
+  Application::QueueAsyncCall([](intptr_t) {
+    gLog->push_back("outer begins");
+    ProcessPending();
+    gLog->push_back("outer ends");
+  }, 0);
+  Application::QueueAsyncCall(&LogCall, 1);
+  ProcessPending();
+  const std::vector<std::string> expected = {"outer begins", "call 1", "outer ends"};
   EXPECT_EQ(log, expected);
 }
 

@@ -2,10 +2,12 @@
 #include "support/HandlePosted.h"
 
 #include <QEventLoop>
+#include <QMetaObject>
 #include <QPointer>
 #include <QTimer>
+#include <cstdint>
 
-#include "platform/Dispatcher.h"
+#include "platform/Application.h"
 
 namespace dizide::test {
 namespace {
@@ -13,23 +15,29 @@ namespace {
 constexpr int kHandled = 0;   // exit code of the wait's loop: the sentinel ran
 constexpr int kTimedOut = 1;  // ... the timeout passed first
 
-// Ends the wait's event loop when the dispatcher reaches it.
-class TSentinel : public TMainThreadDispatcher::TDispatchedEvent {
- public:
-  explicit TSentinel(QEventLoop* loop) : FLoop(loop) {}
-  void Dispatch() override {
-    if (FLoop) FLoop->exit(kHandled);
-  }
+// The sentinel's data: the wait's loop, null once a wait that timed out has
+// returned.
+using TWaitingLoop = QPointer<QEventLoop>;
 
- private:
-  QPointer<QEventLoop> FLoop;  // null once a wait that timed out has returned
-};
+// When the dispatcher reaches the sentinel, its second half goes behind
+// the events posted through Qt's own queue (queued slot calls, deferred
+// deletes) and ends the wait's event loop.
+void EndWait(intptr_t data) {
+  const auto* waiting = reinterpret_cast<TWaitingLoop*>(data);
+  if (QEventLoop* loop = *waiting) {
+    QMetaObject::invokeMethod(loop, [loop] { loop->exit(kHandled); }, Qt::QueuedConnection);
+  }
+  delete waiting;
+}
+
+void DiscardWait(intptr_t data) { delete reinterpret_cast<TWaitingLoop*>(data); }
 
 }  // namespace
 
 bool HandlePosted(std::chrono::milliseconds timeout) {
   QEventLoop loop;
-  if (!TMainThreadDispatcher::Post(new TSentinel(&loop))) return false;
+  auto* waiting = new TWaitingLoop(&loop);
+  if (!Application::QueueAsyncCall(&EndWait, reinterpret_cast<intptr_t>(waiting), &DiscardWait)) return false;
   QTimer::singleShot(timeout, &loop, [&loop] { loop.exit(kTimedOut); });
   return loop.exec() == kHandled;
 }

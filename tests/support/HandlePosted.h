@@ -8,11 +8,12 @@
 
 namespace dizide::test {
 
-// GUI thread: posts a sentinel through the dispatcher and runs the event
-// loop (idle handlers included, as in the program) until the sentinel has
-// been handled, or timeout has passed. The GUI thread's queue of posted
-// events is FIFO, so once the sentinel has run, everything posted before it
-// has been handled; what that posts in turn may still wait. True when the
+// GUI thread: posts a sentinel through the dispatcher and then through Qt's
+// own queue of posted events, and runs the event loop (idle handlers
+// included, as in the program) until the sentinel has been handled, or
+// timeout has passed. Both queues are FIFO, so once the sentinel has run,
+// everything posted before it has been handled; what that posts in turn may
+// still wait. True when the
 // sentinel ran; false at the timeout or when there is no dispatcher.
 bool HandlePosted(std::chrono::milliseconds timeout = std::chrono::seconds(20));
 

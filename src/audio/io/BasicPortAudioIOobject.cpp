@@ -1,11 +1,7 @@
 // SPDX-License-Identifier: MIT
 #include "audio/io/BasicPortAudioIOobject.h"
 
-#include <jack/jack.h>
-#include <pa_jack.h>
-
 #include <cmath>
-#include <cstdlib>
 #include <limits>
 
 #include "platform/Application.h"
@@ -39,12 +35,6 @@ std::string TwoDigits(uint32_t value) {
   return text;
 }
 
-// Streams that PortAudio holds open and that can never be closed (see
-// LostWithItsJackServer); while there is one, Pa_Terminate would hang in
-// closing it, so PortAudio stays initialised until the process ends. GUI
-// thread only.
-int gUnclosableStreams = 0;
-
 // A started JACK stream that is no longer active has lost its server: the
 // server died or threw the client out. PortAudio's JACK host API then waits
 // ten minutes in Pa_StopStream, Pa_AbortStream and Pa_CloseStream alike, for
@@ -53,63 +43,11 @@ bool LostWithItsJackServer(PaStream* stream) {
   return Pa_GetStreamHostApiType(stream) == paJACK && Pa_IsStreamActive(stream) == 0;
 }
 
-// The name under which PortAudio's JACK host API joins a server, the prefix
-// of its port names. PortAudio keeps the pointer, not a copy.
-constexpr char kJackClientName[] = "dizide";
-constexpr char kJackCheckClientName[] = "dizide-check";
-
-// The JACK server that the last initialisation of PortAudio joined, as
-// libjack names it, and the name the server gave PortAudio's client there
-// (ours, or ours with a number when another client has it); empty without
-// a JACK host API. GUI thread only.
-std::string gJackServerName;
-std::string gJackClientName;
-
-PaError InitializePortAudio() {
-  PaJack_SetClientName(kJackClientName);
-  const char* server = std::getenv("JACK_DEFAULT_SERVER");
-  gJackServerName = server != nullptr && *server != '\0' ? server : "default";
-  const PaError result = Pa_Initialize();
-  // Read now, while the client has its server: once the server has gone,
-  // libjack has released what the name points into.
-  const char* name = nullptr;  // points into PortAudio's client, not ours to free
-  const bool jack = Pa_HostApiTypeIdToHostApiIndex(paJACK) >= 0;
-  gJackClientName = jack && PaJack_GetClientName(&name) == paNoError ? TextOf(name) : "";
-  return result;
-}
-
-// Whether PortAudio's JACK client is still a client of its server, asked of
-// the server by a client of our own. Without a JACK host API there is no
-// client to lose.
-bool JackClientServed() {
-  if (gJackClientName.empty()) return true;
-  jack_status_t status{};
-  const auto options = static_cast<jack_options_t>(JackNoStartServer | JackServerName);
-  jack_client_t* check = jack_client_open(kJackCheckClientName, options, &status, gJackServerName.c_str());
-  if (check == nullptr) return false;
-  char* uuid = jack_get_uuid_for_client_name(check, gJackClientName.c_str());
-  const bool served = uuid != nullptr;
-  jack_free(uuid);
-  jack_client_close(check);
-  return served;
-}
-
-// Why terminating PortAudio now would abort or hang the program, empty when
-// it would not. PortAudio's JACK code asserts that unregistering a stream's
-// ports and closing its client succeed, and both fail once the server is
-// gone: a PortAudio that has lost its JACK server stays initialised until
-// the process ends.
-std::string TerminationRefusal() {
-  if (gUnclosableStreams > 0) return "PortAudio holds a stream lost with its JACK server, which it cannot close";
-  if (!JackClientServed()) return "PortAudio's JACK client has lost its server and cannot be closed";
-  return "";
-}
-
 // On the program's way out the process ends right after the window, and its
 // end closes the connection to a JACK server, which the server takes as the
 // client's leaving. Closing a JACK stream or client ourselves could meet a
 // server that is going at that very moment, which PortAudio's JACK code
-// answers with an abort (see TerminationRefusal); so on the way out
+// answers with an abort (see TPortAudioSession); so on the way out
 // PortAudio's JACK stream and client are left to the process's end.
 bool LeavingJackToProcessEnd() {
   return Application::Terminated() && Pa_HostApiTypeIdToHostApiIndex(paJACK) >= 0;
@@ -154,7 +92,7 @@ TBasicPortAudioIO::TBasicPortAudioIO(QObject* owner, PaStreamCallback* callback,
     : QObject(owner), CallbackState(callbackState) {
   PAConfig.StreamCallback = callback;
   PAConfig.StreamType = streamType;
-  if (InitializePortAudio() != paNoError) ShowMessage("Error while Pa_Initialize()");
+  if (FSession.Initialize() != paNoError) ShowMessage("Error while Pa_Initialize()");
   PAConfig.IsRunning = false;
   PA_InitConfig();
   PA_SelectDefaultHostAPI();
@@ -165,7 +103,7 @@ TBasicPortAudioIO::TBasicPortAudioIO(QObject* owner, PaStreamCallback* callback,
 
 TBasicPortAudioIO::~TBasicPortAudioIO() {
   StopStreamBeforeDestruction();
-  if (LeavingJackToProcessEnd() || !TerminationRefusal().empty()) return;
+  if (LeavingJackToProcessEnd() || !FSession.TerminationRefusal().empty()) return;
   if (Pa_Terminate() != paNoError) ShowMessage("Error while Pa_Terminate()");
 }
 
@@ -294,7 +232,7 @@ void TBasicPortAudioIO::CloseStaleStream() {
 }
 
 bool TBasicPortAudioIO::PA_RescanDevices(std::string& refusal) {
-  const std::string reason = TerminationRefusal();
+  const std::string reason = FSession.TerminationRefusal();
   if (!reason.empty()) {
     refusal = "Audio devices not rescanned: " + reason + ". A restart lists the devices present now.";
     return false;
@@ -306,7 +244,7 @@ bool TBasicPortAudioIO::PA_RescanDevices(std::string& refusal) {
   const std::string inputName = DeviceNameOf(PAConfig.InputDevice);
   const std::string outputName = DeviceNameOf(PAConfig.OutputDevice);
   Pa_Terminate();  // fails only when an initialisation failed: nothing to terminate
-  if (InitializePortAudio() != paNoError) ShowMessage("Error while Pa_Initialize()");
+  if (FSession.Initialize() != paNoError) ShowMessage("Error while Pa_Initialize()");
   PAConfig.InputDevice = -1;
   PAConfig.OutputDevice = -1;
   // A host API that has gone, or has no device now, gives way to the
@@ -331,7 +269,7 @@ int32_t TBasicPortAudioIO::PA_stop_and_close_Stream() {
     // Reported as the stop's failure, and left to PortAudio unclosed: the
     // program stays responsive and may open a stream on another host API.
     ShowStreamError("Pa_StopStream", paDeviceUnavailable);
-    ++gUnclosableStreams;
+    FSession.KeepUnclosableStream();
     PAConfig.Stream.store(nullptr);
     return paDeviceUnavailable;
   }

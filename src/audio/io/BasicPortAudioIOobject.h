@@ -22,6 +22,8 @@
 #include <string>
 #include <vector>
 
+#include "audio/io/PortAudioSession.h"
+
 namespace dizide {
 
 // All stream state. Public: the device selector writes HostAPI, HostAPIName
@@ -157,6 +159,9 @@ class TBasicPortAudioIO : public QObject {
   // Closes a stream that opened but failed to start.
   void CloseStaleStream();
   int32_t CheckFormat(const PaStreamParameters* input, double sampleRate) const;
+
+  // This object's initialisation of PortAudio, and whether it may end it.
+  TPortAudioSession FSession;
 };
 
 // t seconds as "h:mm:ss"; hours are neither wrapped at 24 nor padded.

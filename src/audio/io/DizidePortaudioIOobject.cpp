@@ -1,8 +1,10 @@
 // SPDX-License-Identifier: MIT
 #include "audio/io/DizidePortaudioIOobject.h"
 
+#include <algorithm>
+#include <array>
+#include <chrono>
 #include <cmath>
-#include <cstdio>
 #include <cstring>
 #include <limits>
 #include <thread>
@@ -22,23 +24,6 @@ namespace {
 constexpr uint8_t kPlayerStreamType = 0;       // two input channels whatever the device has
 // Samples of one played buffer: the 2048 bytes of the file object's buffers.
 constexpr std::ptrdiff_t kBufferSamples = kBufferBytes / sizeof(int16_t);
-
-// GUI thread only.
-std::function<void(TLogMsgData*)>& LogMsgReceiver() {
-  static std::function<void(TLogMsgData*)> receiver;
-  return receiver;
-}
-
-void DeliverLogMsg(intptr_t data) {
-  auto* record = reinterpret_cast<TLogMsgData*>(data);
-  if (LogMsgReceiver()) {
-    LogMsgReceiver()(record);
-  } else {
-    delete record;
-  }
-}
-
-void DiscardLogMsg(intptr_t data) { delete reinterpret_cast<TLogMsgData*>(data); }
 
 // Whole seconds since the stream's first callback. PortAudio's clock has an
 // origin of its own on each host API (the epoch, the machine's start, the
@@ -62,12 +47,35 @@ void PostToMainWindow(uint32_t msg, WPARAM wParam, LPARAM lParam) {
   if (window != 0) PostMessage(window, msg, wParam, lParam);
 }
 
+constexpr char kStatusFlagsPrefix[] = "PAStatusFlags = ";
+constexpr std::size_t kMinFlagDigits = 8;
+constexpr std::size_t kMaxFlagDigits = 2 * sizeof(PaStreamCallbackFlags);
+using TStatusFlagsLine = std::array<char, sizeof kStatusFlagsPrefix - 1 + kMaxFlagDigits>;
+
+// "PAStatusFlags = " and the flags in uppercase hexadecimal, at least 8
+// digits, written into line: the callback formats it without allocating.
+std::string_view FormatStatusFlagsLine(PaStreamCallbackFlags flags, TStatusFlagsLine& line) {
+  constexpr char kHexDigits[] = "0123456789ABCDEF";
+  std::size_t digits = kMinFlagDigits;
+  while (digits < kMaxFlagDigits && (flags >> (4 * digits)) != 0) ++digits;
+  char* out = std::copy(std::begin(kStatusFlagsPrefix), std::end(kStatusFlagsPrefix) - 1, line.begin());
+  for (std::size_t i = digits; i-- > 0;) *out++ = kHexDigits[(flags >> (4 * i)) & 0xF];
+  return {line.data(), static_cast<std::size_t>(out - line.data())};
+}
+
 void ReportStatusFlags(PaStreamCallbackFlags flags, uint32_t streamTime) {
   PostToMainWindow(LM_STATUSFLAGS, static_cast<WPARAM>(flags), static_cast<LPARAM>(streamTime));
-  char line[48];  // the prefix and up to 16 hexadecimal digits
-  std::snprintf(line, sizeof line, "PAStatusFlags = %08lX", static_cast<unsigned long>(flags));
-  QueueLogMsg(line);
+  TStatusFlagsLine line;
+  QueueLogMsg(FormatStatusFlagsLine(flags, line));
 }
+
+// How long the GUI thread waits for a running fill. A fill copies one
+// buffer, a few microseconds of work: only an audio thread held up far
+// beyond any scheduling delay (stopped in a debugger, say) lasts this long,
+// and the GUI thread then goes on rather than hang.
+constexpr auto kFillWaitLimit = std::chrono::seconds(2);
+constexpr char kFillWaitExceeded[] =
+    "The audio callback did not finish its buffer within 2 s: the player went on without waiting for it";
 
 // Index of the buffer at pos, counted from the start of the block.
 uint32_t BufferIndex(const int16_t* data, const int16_t* pos) {
@@ -90,7 +98,14 @@ void TDizidePortAudioIO::WaitForRunningFill() const {
   // Called while Playing is false. A fill that began before it was cleared
   // may still copy from the block and move PlayPos; once CallbackBusy reads
   // clear, no fill uses either until the next Player_Start.
-  while (CallbackBusy.load()) std::this_thread::yield();
+  const auto deadline = std::chrono::steady_clock::now() + kFillWaitLimit;
+  while (CallbackBusy.load()) {
+    if (std::chrono::steady_clock::now() >= deadline) {
+      QueueLogMsg(kFillWaitExceeded);
+      return;
+    }
+    std::this_thread::yield();
+  }
 }
 
 void TDizidePortAudioIO::Player_Start() {
@@ -157,9 +172,9 @@ void TDizidePortAudioIO::Player_SampleRateLibVersion(std::string& text) const {
   text = "SampleRate.dll Version = " + GetSampleRateVersion();
 }
 
-// Runs on PortAudio's thread: no lock, no allocation, no waiting, except
-// that non-zero status flags are reported (a posted message and a queued
-// log line).
+// Runs on PortAudio's thread: no lock, no allocation, no waiting, on every
+// path. What it reports (status flags, the end of a pass) goes into the GUI
+// thread's preallocated queue, which refuses an entry when full.
 int PlayerCallback(const void* input, void* output, unsigned long /*frameCount*/,
                    const PaStreamCallbackTimeInfo* timeInfo, PaStreamCallbackFlags statusFlags,
                    void* userData) {
@@ -220,13 +235,16 @@ void FillOutputBuffer(TPlayerState& player, const TPortaudioConfig& config, cons
   PostToMainWindow(LM_ENDOFDATA, static_cast<WPARAM>(audio.Tag), 0);
 }
 
-void QueueLogMsg(const std::string& text) {
-  auto* record = new TLogMsgData{text};
-  Application::QueueAsyncCall(&DeliverLogMsg, reinterpret_cast<intptr_t>(record), &DiscardLogMsg);
-}
+void QueueLogMsg(std::string_view text) { Application::QueueLogLine(text); }
 
 void SetLogMsgReceiver(std::function<void(TLogMsgData*)> receiver) {
-  LogMsgReceiver() = std::move(receiver);
+  if (!receiver) {
+    Application::SetLogLineReceiver({});
+    return;
+  }
+  Application::SetLogLineReceiver([receiver = std::move(receiver)](std::string_view line) {
+    receiver(new TLogMsgData{std::string(line)});
+  });
 }
 
 }  // namespace dizide

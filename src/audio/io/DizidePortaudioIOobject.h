@@ -12,10 +12,11 @@
 // hand-over. The file's block is replaced only by a load, which the window
 // starts only while the player does not play.
 //
-// Log lines from the callback reach the window through the queue of
-// asynchronous calls: the window installs its AppendLogMsg with
-// SetLogMsgReceiver in FormCreate and removes it (an empty function) when it
-// is destroyed. The receiver owns each record it gets and deletes it.
+// Log lines from the callback reach the window through the application's
+// queue, in order with the posted messages: the window installs its
+// AppendLogMsg with SetLogMsgReceiver in FormCreate and removes it (an empty
+// function) when it is destroyed. Each line becomes a record on the GUI
+// thread; the receiver owns each record it gets and deletes it.
 #pragma once
 
 #include <portaudio.h>
@@ -27,6 +28,7 @@
 #include <functional>
 #include <memory>
 #include <string>
+#include <string_view>
 
 #include "audio/file/AudioFileObject.h"
 #include "audio/io/BasicPortAudioIOobject.h"
@@ -90,15 +92,17 @@ class TDizidePortAudioIO : public TPlayerState, public TBasicPortAudioIO {
  private:
   // Start, rewind, seek and load wait for a fill that began before
   // Player_Stop, so that it neither reads a freed block nor undoes the new
-  // position, nor ends the new pass.
+  // position, nor ends the new pass. A fill still running after 2 s is
+  // logged, and the operation goes on.
   void WaitForRunningFill() const;
 };
 
 // The stream callback (PortAudio's thread). Records CPU load and the time
 // since the stream's first callback, reports non-zero status flags (posted
 // LM_STATUSFLAGS and a queued log line), fills the output and publishes it
-// as LastOutputBuffer. Always returns paContinue. The usual path (no flags,
-// not the end of a pass) takes no lock and allocates nothing.
+// as LastOutputBuffer. Always returns paContinue. No path takes a lock,
+// allocates or waits: the reports go through the application's
+// preallocated queue, which drops and counts what does not fit.
 int PlayerCallback(const void* input, void* output, unsigned long frameCount,
                    const PaStreamCallbackTimeInfo* timeInfo, PaStreamCallbackFlags statusFlags,
                    void* userData);
@@ -112,11 +116,13 @@ void FillOutputBuffer(TPlayerState& player, const TPortaudioConfig& config, cons
 // True while a fill runs. Written by the audio thread.
 extern std::atomic<bool> CallbackBusy;
 
-// Any thread: queues text as one log line for the window and returns at once.
-void QueueLogMsg(const std::string& text);
+// Any thread, the audio thread too: queues text (cut after 127 bytes) as one
+// log line for the window and returns at once, without a lock or an
+// allocation.
+void QueueLogMsg(std::string_view text);
 
 // GUI thread: who receives the queued log records (see above). Without a
-// receiver a record is deleted.
+// receiver a line is dropped.
 void SetLogMsgReceiver(std::function<void(TLogMsgData*)> receiver);
 
 }  // namespace dizide

@@ -1,14 +1,25 @@
 // SPDX-License-Identifier: MIT
-// The callback's usual path allocates nothing. This executable replaces
-// malloc and its kin with counting versions; operator new allocates through
-// malloc, so one hook counts both. Only allocations of the thread that has
-// counting switched on are counted, so other threads cannot disturb it.
+// No path of the callback allocates or takes a lock. This executable
+// replaces malloc and its kin with counting versions (operator new
+// allocates through malloc, so one hook counts both), and
+// pthread_mutex_lock and pthread_mutex_trylock with counting versions that
+// forward to the real ones. Only the calls of the thread that has counting
+// switched on are counted, so other threads cannot disturb it.
+#include <dlfcn.h>
+#include <pthread.h>
+
 #include <gtest/gtest.h>
 
+#include <atomic>
 #include <cstddef>
+#include <functional>
+#include <mutex>
 #include <vector>
 
+#include "audio/io/MainWindowMessages.h"
 #include "audio/io/PlayerTestSupport.h"
+#include "platform/Application.h"
+#include "platform/Dispatcher.h"
 #include "support/TempDir.h"
 #include "support/rig/AudioRig.h"
 
@@ -23,98 +34,191 @@ namespace {
 
 thread_local bool tCounting = false;
 thread_local std::size_t tAllocations = 0;
+thread_local std::size_t tLocks = 0;
 
-void Count() {
+void CountAllocation() {
   if (tCounting) ++tAllocations;
 }
+
+using TMutexCall = int (*)(pthread_mutex_t*);
+
+// The C library's own function of that name, found once.
+TMutexCall RealMutexCall(std::atomic<TMutexCall>& real, const char* name) {
+  TMutexCall call = real.load(std::memory_order_acquire);
+  if (call == nullptr) {
+    call = reinterpret_cast<TMutexCall>(dlsym(RTLD_NEXT, name));
+    real.store(call, std::memory_order_release);
+  }
+  return call;
+}
+
+std::atomic<TMutexCall> gRealLock{nullptr};
+std::atomic<TMutexCall> gRealTryLock{nullptr};
 
 }  // namespace
 
 extern "C" {
 void* malloc(std::size_t size) {
-  Count();
+  CountAllocation();
   return __libc_malloc(size);
 }
 void* calloc(std::size_t count, std::size_t size) {
-  Count();
+  CountAllocation();
   return __libc_calloc(count, size);
 }
 void* realloc(void* p, std::size_t size) {
-  Count();
+  CountAllocation();
   return __libc_realloc(p, size);
 }
 void* aligned_alloc(std::size_t alignment, std::size_t size) {
-  Count();
+  CountAllocation();
   return __libc_memalign(alignment, size);
 }
 int posix_memalign(void** p, std::size_t alignment, std::size_t size) {
-  Count();
+  CountAllocation();
   *p = __libc_memalign(alignment, size);
   return *p != nullptr ? 0 : 12;  // ENOMEM
+}
+int pthread_mutex_lock(pthread_mutex_t* mutex) {
+  if (tCounting) ++tLocks;
+  return RealMutexCall(gRealLock, "pthread_mutex_lock")(mutex);
+}
+int pthread_mutex_trylock(pthread_mutex_t* mutex) {
+  if (tCounting) ++tLocks;
+  return RealMutexCall(gRealTryLock, "pthread_mutex_trylock")(mutex);
 }
 }
 
 namespace dizide::test {
 namespace {
 
-// Allocations made by this thread while it runs body.
-template <typename F>
-std::size_t AllocationsDuring(F body) {
+struct TCounts {
+  std::size_t Allocations = 0;
+  std::size_t Locks = 0;
+};
+
+// Allocations and locks of this thread while it runs body.
+TCounts CountsDuring(const std::function<void()>& body) {
   tAllocations = 0;
+  tLocks = 0;
   tCounting = true;
   body();
   tCounting = false;
-  return tAllocations;
+  return {tAllocations, tLocks};
 }
 
-TEST(PlayerAllocation, UsualCallbackPathAllocatesNothing) {
-  TAudioEnvironment none;  // no stream: this thread is the only caller
-  TTempDir dir;
-  TMainWindowStandIn window;
-  TDizidePortAudioIO player(nullptr, PlayerCallback);
-  WritePlayerWav(dir.File("t.wav"), 8 * 512);
-  ASSERT_EQ(player.Player_LoadFile(dir.File("t.wav")), 0);
-  player.Player_SetRepeatPlay(true);
-
-  std::vector<int16_t> input(kBufferSamples, 3);
-  std::vector<int16_t> output(kBufferSamples);
-  PaStreamCallbackTimeInfo time{0.0, 1.0, 1.0};
-  TBasicPortAudioIO* userData = &player;
-  EXPECT_EQ(std::size_t{0}, AllocationsDuring([&] {
-              // Playing, through many passes: advance and rewind.
-              player.Player_Start();
-              for (int i = 0; i < 10000; ++i) {
-                PlayerCallback(input.data(), output.data(), 512, &time, 0, userData);
-              }
-              // Stopped: input passed through, or silence.
-              player.Player_Stop();
-              for (int i = 0; i < 1000; ++i) {
-                PlayerCallback(input.data(), output.data(), 512, &time, 0, userData);
-                PlayerCallback(nullptr, output.data(), 512, &time, 0, userData);
-              }
-            }));
-
-  // After the end of a pass without repeat, until the window stops the
-  // player: input passed through, or silence. The end itself posts
-  // LM_ENDOFDATA, which may allocate.
-  player.Player_SetRepeatPlay(false);
-  player.Player_Start();
-  for (int i = 0; i < 8 && !player.Player_Finished(); ++i) {
-    PlayerCallback(nullptr, output.data(), 512, &time, 0, userData);
+// Public: the table of paths below works on it.
+class PlayerAllocationTest : public testing::Test {
+ public:
+  void SetUp() override {
+    WritePlayerWav(Dir.File("t.wav"), 8 * 512);
+    ASSERT_EQ(Player.Player_LoadFile(Dir.File("t.wav")), 0);
   }
-  ASSERT_TRUE(player.Player_Finished());
-  EXPECT_EQ(std::size_t{0}, AllocationsDuring([&] {
-              for (int i = 0; i < 1000; ++i) {
-                PlayerCallback(input.data(), output.data(), 512, &time, 0, userData);
-                PlayerCallback(nullptr, output.data(), 512, &time, 0, userData);
-              }
-            }));
-  EXPECT_EQ(output, std::vector<int16_t>(kBufferSamples, 0));
-  player.Player_Stop();
 
-  // The hook does count: a reported status flag allocates its log line.
-  EXPECT_GT(AllocationsDuring([&] { PlayerCallback(nullptr, output.data(), 512, &time, 4, userData); }),
-            std::size_t{0});
+  // What the callbacks posted goes to this test's window.
+  void TearDown() override { TMainWindowStandIn::ProcessPending(); }
+
+  void Invoke(const void* in, PaStreamCallbackFlags flags = 0) {
+    PlayerCallback(in, Output.data(), 512, &Time, flags, static_cast<TBasicPortAudioIO*>(&Player));
+  }
+
+  TAudioEnvironment None;  // no stream: this thread is the only caller
+  TTempDir Dir;
+  TMainWindowStandIn Window;
+  TDizidePortAudioIO Player{nullptr, PlayerCallback};
+  std::vector<int16_t> Input = std::vector<int16_t>(kBufferSamples, 3);
+  std::vector<int16_t> Output = std::vector<int16_t>(kBufferSamples);
+  PaStreamCallbackTimeInfo Time{0.0, 1.0, 1.0};
+  uint64_t DroppedBefore = 0;
+};
+
+struct TPathCase {
+  const char* Name;
+  std::function<void(PlayerAllocationTest&)> Prepare;  // not counted
+  std::function<void(PlayerAllocationTest&)> Run;      // counted
+  std::function<bool(PlayerAllocationTest&)> Took = [](PlayerAllocationTest&) { return true; };  // the path
+};
+
+// Every path of the callback, each from the state it needs.
+TEST_F(PlayerAllocationTest, NoCallbackPathAllocatesOrLocks) {
+  const auto playFromStart = [](bool repeat) {
+    return [repeat](PlayerAllocationTest& t) {
+      t.Player.Player_Stop();
+      t.Player.Player_SetRepeatPlay(repeat);
+      t.Player.Player_SetFinished(false);
+      t.Player.Player_Rewind();
+      t.Player.Player_Start();
+    };
+  };
+  const TPathCase cases[] = {
+      {"playing_through_passes", playFromStart(true),
+       [](PlayerAllocationTest& t) {
+         for (int i = 0; i < 10000; ++i) t.Invoke(t.Input.data());
+       }},
+      {"stopped_input_or_silence", [](PlayerAllocationTest& t) { t.Player.Player_Stop(); },
+       [](PlayerAllocationTest& t) {
+         for (int i = 0; i < 1000; ++i) {
+           t.Invoke(t.Input.data());
+           t.Invoke(nullptr);
+         }
+       }},
+      {"end_of_data_and_after", playFromStart(false),
+       [](PlayerAllocationTest& t) {
+         for (int i = 0; i < 1000; ++i) {
+           t.Invoke(t.Input.data());
+           t.Invoke(nullptr);
+         }
+       },
+       [](PlayerAllocationTest& t) { return t.Player.Player_Finished(); }},
+      {"status_flags", [](PlayerAllocationTest&) {},
+       [](PlayerAllocationTest& t) { t.Invoke(nullptr, paOutputUnderflow); }},
+      {"fill_already_running", [](PlayerAllocationTest&) {},
+       [](PlayerAllocationTest& t) {
+         CallbackBusy.store(true);
+         t.Invoke(t.Input.data());
+         CallbackBusy.store(false);
+       }},
+      {"no_user_data", [](PlayerAllocationTest&) {},
+       [](PlayerAllocationTest& t) { PlayerCallback(nullptr, t.Output.data(), 512, &t.Time, 4, nullptr); }},
+      {"queue_full", [](PlayerAllocationTest& t) { t.DroppedBefore = TMainThreadDispatcher::Dropped(); },
+       [](PlayerAllocationTest& t) {
+         for (int i = 0; i < 5000; ++i) t.Invoke(nullptr, paOutputUnderflow);
+       },
+       [](PlayerAllocationTest& t) { return TMainThreadDispatcher::Dropped() > t.DroppedBefore; }},
+      // Last: the window's handle is not set again.
+      {"status_flags_without_main_window", [](PlayerAllocationTest&) { Application::SetMainFormHandle(0); },
+       [](PlayerAllocationTest& t) { t.Invoke(nullptr, paInputOverflow | paOutputUnderflow); }},
+  };
+  for (const TPathCase& c : cases) {
+    SCOPED_TRACE(c.Name);
+    c.Prepare(*this);
+    const TCounts counts = CountsDuring([&] { c.Run(*this); });
+    EXPECT_EQ(counts.Allocations, 0u);
+    EXPECT_EQ(counts.Locks, 0u);
+    EXPECT_TRUE(c.Took(*this));
+  }
+}
+
+// What the counted paths reported did reach the window, and making the
+// window's record of a line allocates there, on the GUI thread: the hooks
+// count.
+TEST_F(PlayerAllocationTest, TheReportsArriveAndTheHooksCount) {
+  Player.Player_SetRepeatPlay(false);
+  Player.Player_Start();
+  const TCounts callbacks = CountsDuring([&] {
+    for (int i = 0; i < 8; ++i) Invoke(nullptr);
+    Invoke(nullptr, paOutputUnderflow);
+  });
+  EXPECT_EQ(callbacks.Allocations, 0u);
+  EXPECT_EQ(callbacks.Locks, 0u);
+
+  const TCounts delivery = CountsDuring([] { TMainWindowStandIn::ProcessPending(); });
+  EXPECT_GT(delivery.Allocations, 0u);
+  EXPECT_EQ(Window.Messages, (std::vector<TPostedMessage>{{LM_ENDOFDATA, 0, 0}, {LM_STATUSFLAGS, 4, 0}}));
+  EXPECT_EQ(Window.LogLines, std::vector<std::string>{"PAStatusFlags = 00000004"});
+
+  std::mutex mutex;
+  EXPECT_EQ(CountsDuring([&] { std::lock_guard<std::mutex> lock(mutex); }).Locks, 1u);
 }
 
 }  // namespace

@@ -73,6 +73,27 @@ TEST_F(PlayerCallbackTest, StatusFlagsArePostedAndLoggedOnlyWhenSet) {
   EXPECT_EQ(Player.PA_TimeStr(), "0:00:13");
 }
 
+TEST_F(PlayerCallbackTest, TheStatusFlagsLineHasAtLeastEightUppercaseHexDigits) {
+  const struct {
+    PaStreamCallbackFlags Flags;
+    const char* Line;
+  } cases[] = {
+      {paInputUnderflow, "PAStatusFlags = 00000001"},
+      {paPrimingOutput | paOutputOverflow, "PAStatusFlags = 00000018"},
+      {0x1F0, "PAStatusFlags = 000001F0"},
+      {0xFFFFFFFF, "PAStatusFlags = FFFFFFFF"},
+      {PaStreamCallbackFlags{1} << 32, "PAStatusFlags = 100000000"},
+      {~PaStreamCallbackFlags{0}, "PAStatusFlags = FFFFFFFFFFFFFFFF"},
+  };
+  std::vector<std::string> expected;
+  for (const auto& c : cases) {
+    Invoke(c.Flags);
+    expected.push_back(c.Line);
+  }
+  TMainWindowStandIn::ProcessPending();
+  EXPECT_EQ(Window.LogLines, expected);
+}
+
 TEST_F(PlayerCallbackTest, WithoutMainWindowFlagsAreLoggedButNothingIsPosted) {
   Application::SetMainFormHandle(0);
   Invoke(paOutputUnderflow | paInputOverflow, 1.0);
@@ -298,6 +319,22 @@ TEST_F(PlayerCallbackTest, LoadRewindAndSeekWaitForARunningFill) {
     gui.join();
     EXPECT_TRUE(done.load());
   }
+  TMainWindowStandIn::ProcessPending();
+  EXPECT_TRUE(Window.LogLines.empty()) << Window.LogLines.front();
+}
+
+// A fill that never ends (an audio thread stopped in a debugger) holds the
+// GUI thread up for a while only: the operation goes on and the log says so.
+TEST_F(PlayerCallbackTest, AFillThatDoesNotEndIsWaitedForBoundedAndLogged) {
+  Load(4);
+  Player.Player_SetBufferPos(3);
+  CallbackBusy.store(true);
+  Player.Player_Rewind();
+  CallbackBusy.store(false);
+  EXPECT_EQ(Player.Player_BufferPos(), 0u);
+  TMainWindowStandIn::ProcessPending();
+  EXPECT_EQ(Window.LogLines, std::vector<std::string>{"The audio callback did not finish its buffer within 2 s: "
+                                                      "the player went on without waiting for it"});
 }
 
 }  // namespace

@@ -20,6 +20,7 @@
 #include "platform/TextCodec.h"
 #include "platform/TickCount.h"
 #include "platform/WindowMessages.h"
+#include "support/Deadline.h"
 #include "support/HandlePosted.h"
 
 namespace dizide {
@@ -187,7 +188,7 @@ TEST(WindowMessages, MessagesAndCallsFromAnotherThreadArriveInOrder) {
 TEST(WindowMessages, AFullQueueDropsAndCountsAndNeverBlocks) {
   std::vector<std::string> log;
   gLog = &log;
-  ProcessPending();
+  ASSERT_TRUE(test::HandlePosted());
   const uint64_t droppedBefore = TMainThreadDispatcher::Dropped();
   constexpr int kPosts = 3000;  // more than the queue holds
   int queued = 0;
@@ -199,7 +200,11 @@ TEST(WindowMessages, AFullQueueDropsAndCountsAndNeverBlocks) {
   EXPECT_EQ(TMainThreadDispatcher::Dropped() - droppedBefore, static_cast<uint64_t>(kPosts - queued));
   // The refused calls were discarded at once, on the sender's thread.
   const int dropped = kPosts - queued;
-  ProcessPending();
+  // The queue is full: no sentinel fits behind what it holds.
+  test::PollUntil([&] {
+    QCoreApplication::processEvents();
+    return log.size() >= static_cast<std::size_t>(kPosts);
+  }, std::chrono::seconds(20));
   ASSERT_EQ(log.size(), static_cast<std::size_t>(kPosts));
   for (int i = 0; i < kPosts; ++i) {
     EXPECT_EQ(log[i], i < dropped ? "discard " + std::to_string(queued + i) : "call " + std::to_string(i - dropped));
@@ -214,11 +219,11 @@ TEST(WindowMessages, AnEventLoopInAHandlerDeliversWhatWasPostedBehindIt) {
   gLog = &log;
   Application::QueueAsyncCall([](intptr_t) {
     gLog->push_back("outer begins");
-    ProcessPending();
+    EXPECT_TRUE(test::HandlePosted());
     gLog->push_back("outer ends");
   }, 0);
   Application::QueueAsyncCall(&LogCall, 1);
-  ProcessPending();
+  ASSERT_TRUE(test::HandlePosted());
   const std::vector<std::string> expected = {"outer begins", "call 1", "outer ends"};
   EXPECT_EQ(log, expected);
 }

@@ -424,7 +424,7 @@ void TForm1::LockControls(bool locked) {
 }
 
 void TForm1::LMAPISelector(const TWindowMessageEvent& message) {
-  if (message.WParam == 2) LockControls(message.LParam == 0);
+  if (message.WParam == kSelectorLockRequest) LockControls(message.LParam == kSelectorLock);
 }
 
 // Stops the pass that reached its end. The report travels as a posted

@@ -237,6 +237,11 @@ TEST_F(WindowTest, StatusFlagsAreLoggedAndShown) {
       {6, "LM_STATUSFLAGS\t- 06 paInputOverflow + paOutputUnderflow", "$00000006"},
       {12, "LM_STATUSFLAGS\t- 0C paOutputUnderflow + paOutputOverflow", "$0000000C"},
       {0x1F0, "LM_STATUSFLAGS\t- 1F0 unknown combination of flags", "$000001F0"},
+      {2, "LM_STATUSFLAGS\t- 02 paInputOverflow", "$00000002"},
+      {5, "LM_STATUSFLAGS\t- 05 paInputUnderflow + paOutputUnderflow", "$00000005"},
+      {8, "LM_STATUSFLAGS\t- 08 paOutputOverflow", "$00000008"},
+      {3, "LM_STATUSFLAGS\t- 03 unknown combination of flags", "$00000003"},
+      {0x14, "LM_STATUSFLAGS\t- 14 unknown combination of flags", "$00000014"},
   };
   for (const TCase& c : cases) {
     PostMessage(window->Handle(), LM_STATUSFLAGS, c.flags, 12);

@@ -6,6 +6,7 @@
 #include <numeric>
 
 #include "audio/io/LastOutputBuffer.h"
+#include "meter/RoundToInt.h"
 
 namespace dizide {
 namespace {
@@ -14,9 +15,6 @@ constexpr int kSampleBits = 16;
 constexpr float kOffsetTenths = 960.0f;  // offset tenths = tenths + 960
 constexpr int kQppmHeadroomDb = 3;       // QPPM shows the RMS plus 3 dB
 constexpr float kReleaseMs = 300.0f;     // time constant of the fallback
-
-// Nearest integer, ties to even (the default rounding mode).
-int32_t RoundToInt(long double value) { return static_cast<int32_t>(std::nearbyint(value)); }
 
 // 20 (or 200 for tenths) times log10 of Amplitude against full scale.
 int32_t AmplitudeToScaledDb(uint32_t Amplitude, int Bits, long double scale) {

@@ -5,6 +5,7 @@
 #include <cmath>
 #include <numeric>
 
+#include "audio/buffer/BufferFormat.h"
 #include "audio/io/LastOutputBuffer.h"
 #include "meter/RoundToInt.h"
 
@@ -103,8 +104,8 @@ float TAudioMeasurement::Candidate(float Sum, float Level) const {
 
 void TAudioMeasurement::Measure(TMeterMode Mode, uint32_t IntervalMs, TLevelReadings& Readings) {
   const int16_t* block = LastOutputBuffer.Get();
-  if (Mode == mmPeak) AnalysePeak(block, TLastOutputBuffer::kFrames);
-  if (Mode == mmQPPM) AnalyseQppm(block, TLastOutputBuffer::kFrames);
+  if (Mode == mmPeak) AnalysePeak(block, kFramesPerBuffer);
+  if (Mode == mmQPPM) AnalyseQppm(block, kFramesPerBuffer);
   if (FCount == 0 && !AutoFallback) return;
 
   float levelL = Candidate(FSumL, FLevelL);

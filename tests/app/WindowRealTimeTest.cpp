@@ -94,7 +94,7 @@ class WindowRealTimeTest : public testing::Test {
 };
 
 TEST_F(WindowRealTimeTest, IdleRefreshFollowsPlaybackWithoutSpinning) {
-  const TWavSpec spec = PatternWav(5 * 44100 / 512);  // five seconds
+  const TWavSpec spec = PatternWav(5 * 44100 / kFramesPerBuffer);  // five seconds
   const TDemoWav demo(spec);
   std::unique_ptr<TForm1> window = ShowWindow();
   ASSERT_TRUE(PlayerIO->PA_IsRunning());
@@ -158,7 +158,7 @@ TEST(WindowTime, CaptionCountsFromTheStartOfTheStream) {
 // of step: painted as they come, the window would paint about 150 times a
 // second, more often than its screen shows frames.
 TEST_F(WindowRealTimeTest, PlayingPaintsTheWindowAtMostOnceAFrame) {
-  const TDemoWav demo(PatternWav(3 * 44100 / 512));
+  const TDemoWav demo(PatternWav(3 * 44100 / kFramesPerBuffer));
   std::unique_ptr<TForm1> window = ShowWindow();
   ASSERT_TRUE(WaitUntil([] { return PlayerIO->Playing.load(); }, std::chrono::seconds(10)));
   window->CheckBoxRepeat->setChecked(true);

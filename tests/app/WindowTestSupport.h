@@ -12,6 +12,7 @@
 #include <vector>
 
 #include "app/main.h"
+#include "audio/buffer/BufferFormat.h"
 #include "support/fixtures/AudioFixtures.h"
 
 namespace dizide::test {

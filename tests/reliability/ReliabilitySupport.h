@@ -13,8 +13,6 @@
 
 namespace dizide::test {
 
-constexpr std::size_t kSamplesPerBuffer = 1024;  // one 2048-byte buffer of 512 stereo frames
-
 // Never 0, so that every frame of a file shows in the capture; different in
 // every frame of a buffer and in both channels.
 int16_t NonSilentSample(int64_t frame, int channel);

@@ -27,7 +27,6 @@ using test::TMp3Spec;
 using test::TWavSpec;
 
 constexpr uint32_t kDeviceRate = 44100;  // Hz
-constexpr size_t kBufferSamples = 1024;  // 512 stereo frames
 const std::string kNoDataDiagnostic = "CopyRingBufferToFileBuffer()\r0\r0\r0\rLastValidBuf 0";
 
 // The samples libsndfile hands over when an integer file is read as 16-bit.
@@ -81,7 +80,7 @@ struct TMp3Reference {
   // The block the loader must build: every read a whole buffer, and what the
   // decoder did not deliver silent.
   std::vector<int16_t> Block() const {
-    std::vector<int16_t> block(Reads * kBufferSamples, 0);
+    std::vector<int16_t> block(Reads * kSamplesPerBuffer, 0);
     std::memcpy(block.data(), Bytes.data(), Bytes.size());
     return block;
   }
@@ -190,7 +189,7 @@ class AudioFileObjectTest : public ::testing::Test {
   // leaves it when stopped there.
   TLoaded LoadGoodWavAndMoveToBufferTwo() {
     EXPECT_EQ(File.LoadFile(GoodWav(), kDeviceRate), 0);
-    File.AudioData.PlayPos = File.AudioData.Data.get() + 2 * kBufferSamples;
+    File.AudioData.PlayPos = File.AudioData.Data.get() + 2 * kSamplesPerBuffer;
     return Loaded();
   }
 
@@ -362,7 +361,7 @@ TEST_P(WavConverted, HoldsTheConvertersOutputAndKeepsTheFileRate) {
   EXPECT_TRUE(Messages.empty());
   ExpectLoadedFromStart();
   EXPECT_EQ(Data(), Stereo(reference, c.Channels));
-  EXPECT_EQ(File.AudioData.LastBuffer, frames / 512 - 1);
+  EXPECT_EQ(File.AudioData.LastBuffer, frames / kFramesPerBuffer - 1);
   EXPECT_EQ(File.FileSampleRate, c.SampleRate);
   EXPECT_EQ(File.SoundInfo.samplerate, c.SampleRate);
   EXPECT_EQ(File.FileNumChannels(), static_cast<uint32_t>(c.Channels));
@@ -572,7 +571,7 @@ INSTANTIATE_TEST_SUITE_P(Cases, Mp3Rejected,
 TEST_F(AudioFileObjectTest, RejectedMp3AfterAnMp3KeepsTheEarlierBlock) {
   const std::string first = Mp3("first.mp3", {});
   ASSERT_EQ(File.LoadFile(first, kDeviceRate), 0);
-  File.AudioData.PlayPos = File.AudioData.Data.get() + 3 * kBufferSamples;
+  File.AudioData.PlayPos = File.AudioData.Data.get() + 3 * kSamplesPerBuffer;
   const TLoaded before = Loaded();
 
   EXPECT_EQ(File.LoadFile(Mp3("mono.mp3", {.Channels = 1}), kDeviceRate), -3);

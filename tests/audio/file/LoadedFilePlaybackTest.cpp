@@ -32,7 +32,7 @@ TWavSpec PlayerSpec(int channels = 2, int format = SF_FORMAT_WAV | SF_FORMAT_PCM
 // The whole buffers that such a file must play: channels 0 and 1.
 std::vector<int16_t> PlayerBlock() {
   std::vector<int16_t> block;
-  for (int64_t f = 0; f < int64_t{kFileBuffers} * 512; ++f) {
+  for (int64_t f = 0; f < int64_t{kFileBuffers} * kFramesPerBuffer; ++f) {
     block.push_back(PlayerSample(f, 0));
     block.push_back(PlayerSample(f, 1));
   }

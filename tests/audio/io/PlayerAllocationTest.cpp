@@ -72,25 +72,25 @@ TEST(PlayerAllocation, UsualCallbackPathAllocatesNothing) {
   TTempDir dir;
   TMainWindowStandIn window;
   TDizidePortAudioIO player(nullptr, PlayerCallback);
-  WritePlayerWav(dir.File("t.wav"), 8 * 512);
+  WritePlayerWav(dir.File("t.wav"), 8 * kFramesPerBuffer);
   ASSERT_EQ(player.Player_LoadFile(dir.File("t.wav")), 0);
   player.Player_SetRepeatPlay(true);
 
-  std::vector<int16_t> input(kBufferSamples, 3);
-  std::vector<int16_t> output(kBufferSamples);
+  std::vector<int16_t> input(kSamplesPerBuffer, 3);
+  std::vector<int16_t> output(kSamplesPerBuffer);
   PaStreamCallbackTimeInfo time{0.0, 1.0, 1.0};
   TBasicPortAudioIO* userData = &player;
   EXPECT_EQ(std::size_t{0}, AllocationsDuring([&] {
               // Playing, through many passes: advance and rewind.
               player.Player_Start();
               for (int i = 0; i < 10000; ++i) {
-                PlayerCallback(input.data(), output.data(), 512, &time, 0, userData);
+                PlayerCallback(input.data(), output.data(), kFramesPerBuffer, &time, 0, userData);
               }
               // Stopped: input passed through, or silence.
               player.Player_Stop();
               for (int i = 0; i < 1000; ++i) {
-                PlayerCallback(input.data(), output.data(), 512, &time, 0, userData);
-                PlayerCallback(nullptr, output.data(), 512, &time, 0, userData);
+                PlayerCallback(input.data(), output.data(), kFramesPerBuffer, &time, 0, userData);
+                PlayerCallback(nullptr, output.data(), kFramesPerBuffer, &time, 0, userData);
               }
             }));
 
@@ -100,20 +100,20 @@ TEST(PlayerAllocation, UsualCallbackPathAllocatesNothing) {
   player.Player_SetRepeatPlay(false);
   player.Player_Start();
   for (int i = 0; i < 8 && !player.Player_Finished(); ++i) {
-    PlayerCallback(nullptr, output.data(), 512, &time, 0, userData);
+    PlayerCallback(nullptr, output.data(), kFramesPerBuffer, &time, 0, userData);
   }
   ASSERT_TRUE(player.Player_Finished());
   EXPECT_EQ(std::size_t{0}, AllocationsDuring([&] {
               for (int i = 0; i < 1000; ++i) {
-                PlayerCallback(input.data(), output.data(), 512, &time, 0, userData);
-                PlayerCallback(nullptr, output.data(), 512, &time, 0, userData);
+                PlayerCallback(input.data(), output.data(), kFramesPerBuffer, &time, 0, userData);
+                PlayerCallback(nullptr, output.data(), kFramesPerBuffer, &time, 0, userData);
               }
             }));
-  EXPECT_EQ(output, std::vector<int16_t>(kBufferSamples, 0));
+  EXPECT_EQ(output, std::vector<int16_t>(kSamplesPerBuffer, 0));
   player.Player_Stop();
 
   // The hook does count: a reported status flag allocates its log line.
-  EXPECT_GT(AllocationsDuring([&] { PlayerCallback(nullptr, output.data(), 512, &time, 4, userData); }),
+  EXPECT_GT(AllocationsDuring([&] { PlayerCallback(nullptr, output.data(), kFramesPerBuffer, &time, 4, userData); }),
             std::size_t{0});
 }
 

@@ -77,7 +77,7 @@ TEST_F(PlayerPlaybackTest, PlaysEveryBufferOnceInOrder) {
 TEST_F(PlayerPlaybackTest, RepeatPlaysPassAfterPassWithoutEndMessage) {
   Load();
   Player->Player_SetRepeatPlay(true);
-  const std::size_t passBytes = kFileBuffers * kBufferSamples * sizeof(int16_t);
+  const std::size_t passBytes = kFileBuffers * kBufferBytes;
   std::atomic<bool> stopped{false};
   ASSERT_TRUE(Play(
       [&](TDizidePortAudioIO& p) {
@@ -102,7 +102,7 @@ TEST_F(PlayerPlaybackTest, RepeatPlaysPassAfterPassWithoutEndMessage) {
 // stream before it stops the player: without repeat the capture holds one
 // pass and then only silence, with repeat the passes follow each other.
 TEST_F(PlayerPlaybackTest, AWindowThatStopsLateHearsNothingAfterTheEnd) {
-  const std::size_t passBytes = kFileBuffers * kBufferSamples * sizeof(int16_t);
+  const std::size_t passBytes = kFileBuffers * kBufferBytes;
   const struct {
     const char* Name;
     bool Repeat;

@@ -73,10 +73,10 @@ std::size_t MatchBuffers(const std::vector<int16_t>& capture, std::size_t& sampl
                          std::size_t maxBuffers) {
   while (sample + 1 < capture.size() && capture[sample] == 0 && capture[sample + 1] == 0) sample += 2;
   std::size_t matched = 0;
-  while (matched < maxBuffers && sample + kBufferSamples <= capture.size()) {
-    const int16_t* expected = block + ((first + matched) % numBuffers) * kBufferSamples;
-    if (!std::equal(expected, expected + kBufferSamples, capture.begin() + sample)) break;
-    sample += kBufferSamples;
+  while (matched < maxBuffers && sample + kSamplesPerBuffer <= capture.size()) {
+    const int16_t* expected = block + ((first + matched) % numBuffers) * kSamplesPerBuffer;
+    if (!std::equal(expected, expected + kSamplesPerBuffer, capture.begin() + sample)) break;
+    sample += kSamplesPerBuffer;
     ++matched;
   }
   return matched;

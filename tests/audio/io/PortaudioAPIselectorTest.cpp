@@ -335,7 +335,7 @@ TEST_F(PortaudioAPIselectorTest, SwitchFromJackToAlsaPlaysIntoTheCapture) {
 
   test::TTempDir dir;
   const std::string wav = dir.File("switch.wav");
-  test::WritePlayerWav(wav, 20 * 512 + 100);
+  test::WritePlayerWav(wav, 20 * kFramesPerBuffer + 100);
   ASSERT_EQ(player.Player_LoadFile(wav), 0);
   const TAudioFileInt16& block = player.AudioFile->AudioData;
   const uint32_t buffers = static_cast<uint32_t>(block.LastBuffer) + 1;

@@ -14,16 +14,17 @@
 #include <thread>
 #include <vector>
 
+#include "audio/buffer/BufferFormat.h"
 #include "support/rig/AudioEnvironment.h"
 
 namespace dizide::test {
 
 class TAlsaCaptureDevice {
  public:
-  static constexpr std::size_t kReadBytes = 2048;  // one 512-frame stereo S16 block per read
+  static constexpr std::size_t kReadBytes = kBufferBytes;  // one buffer per read
   // What ALSA's plug and file layers and the FIFO hold back: once this much
   // more has been read after a sound was played, all of it has arrived.
-  static constexpr std::size_t kLagBytes = 256 * 2048;
+  static constexpr std::size_t kLagBytes = 256 * kBufferBytes;
 
   struct TOptions {
     // Raw S16_LE stereo that the device's input delivers; /dev/zero is silence.

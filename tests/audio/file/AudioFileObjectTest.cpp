@@ -6,7 +6,6 @@
 #include <samplerate.h>
 #include <sys/resource.h>
 
-#include <cmath>
 #include <cstdio>
 #include <cstdlib>
 #include <cstring>
@@ -17,6 +16,7 @@
 
 #include "platform/MessageBox.h"
 #include "platform/TickCount.h"
+#include "support/SrcSimpleReference.h"
 #include "support/TempDir.h"
 #include "support/fixtures/AudioFixtures.h"
 
@@ -56,18 +56,12 @@ std::vector<int16_t> Stereo(const std::vector<int16_t>& samples, int channels) {
 std::vector<int16_t> ConvertedReference(const std::vector<int16_t>& samples, int channels, int fromRate, int toRate) {
   std::vector<float> in(samples.size());
   src_short_to_float_array(samples.data(), in.data(), static_cast<int>(samples.size()));
-  const double ratio = static_cast<double>(toRate) / fromRate;
-  const auto frames = static_cast<long>(std::nearbyint(static_cast<double>(samples.size() / channels) * ratio));
-  std::vector<float> out(static_cast<size_t>(frames) * channels);
-  SRC_DATA data{};
-  data.data_in = in.data();
-  data.data_out = out.data();
-  data.input_frames = static_cast<long>(samples.size() / channels);
-  data.output_frames = frames;
-  data.src_ratio = ratio;
-  EXPECT_EQ(src_simple(&data, SRC_SINC_BEST_QUALITY, channels), 0);
-  std::vector<int16_t> result(static_cast<size_t>(data.output_frames_gen) * channels);
-  src_float_to_short_array(out.data(), result.data(), static_cast<int>(result.size()));
+  const auto inputFrames = static_cast<long>(samples.size() / channels);
+  const test::TSrcSimpleResult out = test::SrcSimpleReference(
+      in.data(), inputFrames, fromRate, toRate, channels, test::RoundedOutputFrames(inputFrames, fromRate, toRate));
+  EXPECT_EQ(out.Error, 0);
+  std::vector<int16_t> result(static_cast<size_t>(out.Frames) * channels);
+  src_float_to_short_array(out.Samples.data(), result.data(), static_cast<int>(result.size()));
   return result;
 }
 

@@ -67,16 +67,6 @@ std::vector<int16_t> FileBuffers(const TWavSpec& spec, int first, int last) {
           all.begin() + static_cast<std::ptrdiff_t>((last + 1) * kSamplesPerBuffer)};
 }
 
-std::vector<int16_t> WithoutSilentFrames(const std::vector<int16_t>& samples) {
-  std::vector<int16_t> sound;
-  for (std::size_t i = 0; i + 1 < samples.size(); i += 2) {
-    if (samples[i] == 0 && samples[i + 1] == 0) continue;
-    sound.push_back(samples[i]);
-    sound.push_back(samples[i + 1]);
-  }
-  return sound;
-}
-
 TWavSpec PatternWav(int buffers, int rateHz) {
   TWavSpec spec;
   spec.SampleRate = rateHz;

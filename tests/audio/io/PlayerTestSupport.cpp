@@ -57,14 +57,10 @@ int TMainWindowStandIn::Count(uint32_t msg) const {
                                         [msg](const TPostedMessage& m) { return m.Msg == msg; }));
 }
 
-int16_t PlayerSample(int64_t frame, int channel) {
-  return static_cast<int16_t>(1 + (frame * 2 + channel) % 30000);
-}
-
 void WritePlayerWav(const std::string& path, int64_t frames) {
   TWavSpec spec;
   spec.Frames = frames;
-  spec.Generator = PlayerSample;
+  spec.Generator = NonSilentSample;
   WriteWav(path, spec);
 }
 

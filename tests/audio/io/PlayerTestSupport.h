@@ -53,11 +53,7 @@ class TMainWindowStandIn : public QObject {
   WindowHandle FHandle;
 };
 
-// Sample of frame f, channel c in PlayerWav files: never 0, so silence and
-// a shift by one sample show, and different in every frame of a buffer.
-int16_t PlayerSample(int64_t frame, int channel);
-
-// Writes a 44100 Hz stereo WAV of frames PlayerSample frames.
+// Writes a 44100 Hz stereo WAV of frames NonSilentSample frames.
 void WritePlayerWav(const std::string& path, int64_t frames);
 
 // Matches the capture from sample on: skips silent frames, then compares up
@@ -74,9 +70,6 @@ bool SilentFrom(const std::vector<int16_t>& capture, std::size_t sample);
 // which is not played.
 constexpr uint32_t kFileBuffers = 40;
 constexpr int64_t kFileFrames = kFileBuffers * kFramesPerBuffer + 100;
-// More than the capture device holds back: once this much more has been
-// read, everything played before has arrived.
-constexpr std::size_t kFlushBytes = 256 * 1024;
 constexpr std::chrono::seconds kTimeout{30};  // of every wait of a capture test
 
 // The ALSA capture device read a little at a time, so that a rule run

@@ -109,4 +109,14 @@ std::size_t FirstNonSilentFrame(const std::vector<int16_t>& samples) {
   return samples.size() / 2;
 }
 
+std::vector<int16_t> WithoutSilentFrames(std::span<const int16_t> samples) {
+  std::vector<int16_t> sound;
+  for (std::size_t i = 0; i + 1 < samples.size(); i += 2) {
+    if (samples[i] == 0 && samples[i + 1] == 0) continue;
+    sound.push_back(samples[i]);
+    sound.push_back(samples[i + 1]);
+  }
+  return sound;
+}
+
 }  // namespace dizide::test

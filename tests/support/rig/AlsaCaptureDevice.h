@@ -10,6 +10,7 @@
 #include <cstdint>
 #include <functional>
 #include <mutex>
+#include <span>
 #include <string>
 #include <thread>
 #include <vector>
@@ -86,5 +87,9 @@ class TAlsaCaptureDevice {
 // Index of the first frame of interleaved stereo samples that is not
 // silent, or samples.size() / 2 when all are zero.
 std::size_t FirstNonSilentFrame(const std::vector<int16_t>& samples);
+
+// samples without the frames in which both channels are 0: what was played,
+// with the stream's silence (leading, and while stopped) taken out.
+std::vector<int16_t> WithoutSilentFrames(std::span<const int16_t> samples);
 
 }  // namespace dizide::test

@@ -18,7 +18,7 @@
 
 namespace {
 
-using dizide::kBufferBytes;  // the file object's buffer: one callback of 512 stereo 16-bit frames
+using dizide::kBufferBytes;  // one buffer: one callback of 512 stereo 16-bit frames
 constexpr double kTargetRatio = 4.0;
 
 void BM_Memcpy2048(benchmark::State& state) {

@@ -41,7 +41,7 @@ void RunAsTicks(benchmark::State& state, const std::string& what, TBody&& body) 
 void PublishNoise() {
   std::minstd_rand random(7);
   std::normal_distribution<double> noise(0.0, 6000.0);
-  std::vector<int16_t> block(TLastOutputBuffer::kSamples);
+  std::vector<int16_t> block(kSamplesPerBuffer);
   for (int16_t& s : block) s = static_cast<int16_t>(std::clamp(noise(random), -32768.0, 32767.0));
   LastOutputBuffer.Publish(block.data());
 }

@@ -11,7 +11,6 @@ namespace dizide {
 namespace {
 
 constexpr int kDialogWidthPx = 360;
-constexpr int kFullPercent = 100;
 
 }  // namespace
 

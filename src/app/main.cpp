@@ -1,6 +1,8 @@
 // SPDX-License-Identifier: MIT
 #include "app/main.h"
 
+#include <portaudio.h>
+
 #include <QCloseEvent>
 #include <QCoreApplication>
 #include <QDate>
@@ -16,6 +18,8 @@
 #include <QUrl>
 #include <algorithm>
 #include <cstdio>
+#include <iterator>
+#include <utility>
 
 #include "app/Caption.h"
 #include "app/WindowKeys.h"
@@ -114,6 +118,25 @@ std::string UpperHex(uint64_t value, int minDigits) {
   return text;
 }
 
+// PortAudio's status flags that the log names, lowest bit first.
+constexpr std::pair<PaStreamCallbackFlags, const char*> kFlagNames[] = {
+    {paInputUnderflow, "paInputUnderflow"},
+    {paInputOverflow, "paInputOverflow"},
+    {paOutputUnderflow, "paOutputUnderflow"},
+    {paOutputOverflow, "paOutputOverflow"},
+};
+
+// The combinations of flags that the log names; any other is unknown.
+constexpr PaStreamCallbackFlags kNamedCombinations[] = {
+    paInputUnderflow,
+    paInputOverflow,
+    paOutputUnderflow,
+    paOutputOverflow,
+    paInputUnderflow | paOutputUnderflow,
+    paInputOverflow | paOutputUnderflow,
+    paOutputUnderflow | paOutputOverflow,
+};
+
 }  // namespace
 
 std::string LogFileName(const std::string& dateText) {
@@ -136,16 +159,17 @@ std::string DemoWavPath() {
 }
 
 std::string StatusFlagsName(WPARAM flags) {
-  switch (flags) {
-    case 1: return "paInputUnderflow";
-    case 2: return "paInputOverflow";
-    case 4: return "paOutputUnderflow";
-    case 5: return "paInputUnderflow + paOutputUnderflow";
-    case 6: return "paInputOverflow + paOutputUnderflow";
-    case 8: return "paOutputOverflow";
-    case 12: return "paOutputUnderflow + paOutputOverflow";
-    default: return "unknown combination of flags";
+  if (std::find(std::begin(kNamedCombinations), std::end(kNamedCombinations), flags) ==
+      std::end(kNamedCombinations)) {
+    return "unknown combination of flags";
   }
+  std::string name;
+  for (const auto& [flag, flagName] : kFlagNames) {
+    if ((flags & flag) == 0) continue;
+    if (!name.empty()) name += " + ";
+    name += flagName;
+  }
+  return name;
 }
 
 TForm1::TForm1(QWidget* parent) : QWidget(parent) {
@@ -424,7 +448,7 @@ void TForm1::LockControls(bool locked) {
 }
 
 void TForm1::LMAPISelector(const TWindowMessageEvent& message) {
-  if (message.WParam == 2) LockControls(message.LParam == 0);
+  if (message.WParam == kSelectorLockRequest) LockControls(message.LParam == kSelectorLock);
 }
 
 // Stops the pass that reached its end. The report travels as a posted

@@ -5,7 +5,9 @@
 #include <cmath>
 #include <numeric>
 
+#include "audio/buffer/BufferFormat.h"
 #include "audio/io/LastOutputBuffer.h"
+#include "meter/RoundToInt.h"
 
 namespace dizide {
 namespace {
@@ -14,9 +16,6 @@ constexpr int kSampleBits = 16;
 constexpr float kOffsetTenths = 960.0f;  // offset tenths = tenths + 960
 constexpr int kQppmHeadroomDb = 3;       // QPPM shows the RMS plus 3 dB
 constexpr float kReleaseMs = 300.0f;     // time constant of the fallback
-
-// Nearest integer, ties to even (the default rounding mode).
-int32_t RoundToInt(long double value) { return static_cast<int32_t>(std::nearbyint(value)); }
 
 // 20 (or 200 for tenths) times log10 of Amplitude against full scale.
 int32_t AmplitudeToScaledDb(uint32_t Amplitude, int Bits, long double scale) {
@@ -105,8 +104,8 @@ float TAudioMeasurement::Candidate(float Sum, float Level) const {
 
 void TAudioMeasurement::Measure(TMeterMode Mode, uint32_t IntervalMs, TLevelReadings& Readings) {
   const int16_t* block = LastOutputBuffer.Get();
-  if (Mode == mmPeak) AnalysePeak(block, TLastOutputBuffer::kFrames);
-  if (Mode == mmQPPM) AnalyseQppm(block, TLastOutputBuffer::kFrames);
+  if (Mode == mmPeak) AnalysePeak(block, kFramesPerBuffer);
+  if (Mode == mmQPPM) AnalyseQppm(block, kFramesPerBuffer);
   if (FCount == 0 && !AutoFallback) return;
 
   float levelL = Candidate(FSumL, FLevelL);

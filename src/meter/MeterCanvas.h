@@ -11,10 +11,9 @@
 #include <cmath>
 #include <cstdint>
 
-namespace dizide {
+#include "meter/RoundToInt.h"
 
-// Nearest integer, ties to even (the default rounding mode).
-inline int32_t RoundToInt(double value) { return static_cast<int32_t>(std::nearbyint(value)); }
+namespace dizide {
 
 // Fills Left..Right-1 x Top..Bottom-1 solid; an empty or inverted
 // rectangle fills nothing.

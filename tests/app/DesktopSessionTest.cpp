@@ -31,7 +31,6 @@ namespace {
 
 constexpr int kStepTimeoutMs = 20000;
 constexpr auto kXvfbStopTimeout = std::chrono::seconds(10);  // Xvfb ends at once on TERM
-constexpr std::size_t kSamplesPerBuffer = 1024;
 // The capture is read one buffer per pause, so the program plays about 100
 // buffers a second: slow enough that a file of 3000 buffers is still playing
 // while the keys arrive.

@@ -183,7 +183,7 @@ TEST(ProgramCommandLine, FileGivenPlaysInsteadOfDemoWav) {
   WriteWav(folder.File("given.wav"), spec);
   TPlayingProgram program(kProgram, {"given.wav"}, QString::fromStdString(folder.Path()));
   ASSERT_TRUE(program.Started());
-  const std::size_t fileBytes = 150 * 2048;
+  const std::size_t fileBytes = 150 * kBufferBytes;
   ASSERT_TRUE(alsa.WaitForSoundOf(fileBytes, std::chrono::milliseconds(kRunTimeoutMs)));
   const std::vector<int16_t> played = WithoutSilentFrames(alsa.Samples());
   const std::vector<int16_t> expected = FileBuffers(spec, 0, 149);
@@ -232,7 +232,7 @@ TEST(ProgramInstall, InstalledProgramFindsItsDemoWavAndPlaysIt) {
   TPlayingProgram installed(program, {});
   ASSERT_TRUE(installed.Started());
   // Whole buffers play; a last part buffer is filled up with silence.
-  const std::size_t wholeSamples = file.size() / 1024 * 1024;
+  const std::size_t wholeSamples = file.size() / kSamplesPerBuffer * kSamplesPerBuffer;
   ASSERT_TRUE(alsa.WaitForSoundOf(wholeSamples * 2, std::chrono::milliseconds(kRunTimeoutMs)));
   const std::vector<int16_t> capture = alsa.Samples();
   // The capture begins with the stream's silence, Demo.wav with its own.

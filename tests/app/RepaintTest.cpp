@@ -25,7 +25,7 @@
 namespace dizide::test {
 namespace {
 
-constexpr int kFrames = 512;
+constexpr int kFrames = kFramesPerBuffer;
 constexpr int kBitmapHeightPx = 109;
 
 QImage Rgb32(const QImage& image) { return image.convertToFormat(QImage::Format_RGB32); }

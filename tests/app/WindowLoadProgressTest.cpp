@@ -321,7 +321,7 @@ TEST_F(WindowLoadProgressTest, CancelAtHalfIsAFailedLoadThatLeavesNothingToPlayA
 
   // Play now has nothing to play: the stream passes the silent input on.
   Window->ButtonPlayClick();
-  ASSERT_TRUE(FAlsa.WaitForBytes(FAlsa.BytesRead() + 100 * 2048, kPlayTimeout));
+  ASSERT_TRUE(FAlsa.WaitForBytes(FAlsa.BytesRead() + 100 * kBufferBytes, kPlayTimeout));
   Window->ButtonPlayClick();
   const std::vector<int16_t> afterCancel = FAlsa.Samples();
   EXPECT_EQ(FirstNonSilentFrame(afterCancel), afterCancel.size() / 2);

@@ -18,7 +18,6 @@ namespace dizide::test {
 namespace {
 
 constexpr auto kPlayTimeout = std::chrono::seconds(30);
-constexpr std::size_t kSamplesPerBuffer = 1024;
 
 class WindowPlaybackTest : public testing::Test {
  protected:
@@ -85,7 +84,8 @@ TEST_F(WindowPlaybackTest, AWindowBusyAtTheEndStopsLateAndNothingPlaysAfterTheLa
   ASSERT_EQ(window->LoadAudioFile(name), 0);
 
   window->ButtonPlayClick();
-  ASSERT_TRUE(FAlsa.WaitForBytes(FAlsa.BytesRead() + TAlsaCaptureDevice::kLagBytes + 3 * kBuffers * 2048, kPlayTimeout));
+  ASSERT_TRUE(FAlsa.WaitForBytes(FAlsa.BytesRead() + TAlsaCaptureDevice::kLagBytes + 3 * kBuffers * kBufferBytes,
+                                 kPlayTimeout));
   EXPECT_TRUE(PlayerIO->Player_Finished());
   EXPECT_TRUE(PlayerIO->Playing.load()) << "the window has not seen the end yet";
   ASSERT_TRUE(WaitUntil([&] { return window->ButtonPlay->text() == "Play"; }, kPlayTimeout));
@@ -117,7 +117,7 @@ TEST_F(WindowPlaybackTest, ScrollBarChoosesTheFirstBufferAndStopResumesWhereItSt
   ASSERT_LT(stoppedAt, 199u) << "stopped before the end";
   EXPECT_EQ(window->ButtonPlay->text(), "Play");
   // Let the stream pass silence for a while, then play on.
-  ASSERT_TRUE(FAlsa.WaitForBytes(FAlsa.BytesRead() + 40 * 2048, kPlayTimeout));
+  ASSERT_TRUE(FAlsa.WaitForBytes(FAlsa.BytesRead() + 40 * kBufferBytes, kPlayTimeout));
   EXPECT_EQ(PlayerIO->Player_BufferPos(), stoppedAt);
   window->ButtonPlayClick();
   ASSERT_TRUE(WaitUntil([&] { return window->ButtonPlay->text() == "Play"; }, kPlayTimeout));

@@ -95,7 +95,7 @@ class WindowRealTimeTest : public testing::Test {
 };
 
 TEST_F(WindowRealTimeTest, IdleRefreshFollowsPlaybackWithoutSpinning) {
-  const TWavSpec spec = PatternWav(5 * 44100 / 512);  // five seconds
+  const TWavSpec spec = PatternWav(5 * 44100 / kFramesPerBuffer);  // five seconds
   const TDemoWav demo(spec);
   std::unique_ptr<TForm1> window = ShowWindow();
   ASSERT_TRUE(PlayerIO->PA_IsRunning());
@@ -159,7 +159,7 @@ TEST(WindowTime, CaptionCountsFromTheStartOfTheStream) {
 // of step: painted as they come, the window would paint about 150 times a
 // second, more often than its screen shows frames.
 TEST_F(WindowRealTimeTest, PlayingPaintsTheWindowAtMostOnceAFrame) {
-  const TDemoWav demo(PatternWav(3 * 44100 / 512));
+  const TDemoWav demo(PatternWav(3 * 44100 / kFramesPerBuffer));
   std::unique_ptr<TForm1> window = ShowWindow();
   ASSERT_TRUE(WaitUntil([] { return PlayerIO->Playing.load(); }, std::chrono::seconds(10)));
   window->CheckBoxRepeat->setChecked(true);
@@ -186,7 +186,7 @@ TEST_F(WindowRealTimeTest, PlayingPaintsTheWindowAtMostOnceAFrame) {
 // Playing silence, every block gives the polyline the view shows already:
 // the view is not painted again.
 TEST_F(WindowRealTimeTest, PlayingSilenceLeavesTheWaveformAsItIs) {
-  TWavSpec spec = PatternWav(3 * 44100 / 512);
+  TWavSpec spec = PatternWav(3 * 44100 / kFramesPerBuffer);
   spec.Generator = [](int64_t, int) { return int16_t{0}; };
   const TDemoWav demo(spec);
   std::unique_ptr<TForm1> window = ShowWindow();

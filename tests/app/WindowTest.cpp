@@ -144,7 +144,7 @@ TEST_F(WindowTest, DebugWarningOnlyInADebugBuild) {
 // The view's pixels after DrawWaveForm of a buffer whose left samples are
 // left and whose right samples are right.
 QImage DrawnView(TForm1& window, int16_t left, int16_t right) {
-  std::vector<int16_t> block(1024);
+  std::vector<int16_t> block(kSamplesPerBuffer);
   for (std::size_t i = 0; i < block.size(); i += 2) {
     block[i] = left;
     block[i + 1] = right;
@@ -193,7 +193,7 @@ TEST_F(WindowTest, WaveformDrawsEachFrameOnePixelRightOfItsIndex) {
   std::unique_ptr<TForm1> window = ShowWindow();
   // Left: frame 0 at the top, all others at the bottom; so the polyline
   // (0, y0), (1, y0), (2, y1) ... stays at the top for pixels 0 and 1.
-  std::vector<int16_t> block(1024, 32767);
+  std::vector<int16_t> block(kSamplesPerBuffer, 32767);
   block[0] = -32768;
   window->DrawWaveForm(block.data());
   const QImage view = window->ImageWaveForm->pixmap().toImage().convertToFormat(QImage::Format_RGB32);
@@ -238,6 +238,11 @@ TEST_F(WindowTest, StatusFlagsAreLoggedAndShown) {
       {6, "LM_STATUSFLAGS\t- 06 paInputOverflow + paOutputUnderflow", "$00000006"},
       {12, "LM_STATUSFLAGS\t- 0C paOutputUnderflow + paOutputOverflow", "$0000000C"},
       {0x1F0, "LM_STATUSFLAGS\t- 1F0 unknown combination of flags", "$000001F0"},
+      {2, "LM_STATUSFLAGS\t- 02 paInputOverflow", "$00000002"},
+      {5, "LM_STATUSFLAGS\t- 05 paInputUnderflow + paOutputUnderflow", "$00000005"},
+      {8, "LM_STATUSFLAGS\t- 08 paOutputOverflow", "$00000008"},
+      {3, "LM_STATUSFLAGS\t- 03 unknown combination of flags", "$00000003"},
+      {0x14, "LM_STATUSFLAGS\t- 14 unknown combination of flags", "$00000014"},
   };
   for (const TCase& c : cases) {
     PostMessage(window->Handle(), LM_STATUSFLAGS, c.flags, 12);
@@ -331,10 +336,10 @@ TEST_F(LoadTest, LoadLogsNameBuffersAndTime) {
   std::unique_ptr<TForm1> window = ShowWindow();
   // Three minutes: long enough that the load takes at least a millisecond.
   const std::string name = FFolder.File("long.wav");
-  WriteWav(name, PatternWav(3 * 60 * 44100 / 512));
+  WriteWav(name, PatternWav(3 * 60 * 44100 / kFramesPerBuffer));
   window->ScrollBar1->setValue(9);
   ASSERT_EQ(window->LoadAudioFile(name), 0);
-  const int last = 3 * 60 * 44100 / 512 - 1;
+  const int last = 3 * 60 * 44100 / kFramesPerBuffer - 1;
   EXPECT_EQ(window->EditFileName->text().toStdString(), name);
   EXPECT_EQ(window->ScrollBar1->maximum(), last);
   EXPECT_EQ(window->ScrollBar1->value(), 0);
@@ -360,7 +365,7 @@ TEST_F(LoadTest, ConvertedLoadLogsBothRates) {
   std::unique_ptr<TForm1> window = ShowWindow();
   ASSERT_EQ(PlayerIO->PA_SampleRate(), 44100u);
   const std::string name = FFolder.File("at48k.wav");
-  TWavSpec spec = PatternWav(10 * 48000 / 512, 48000);
+  TWavSpec spec = PatternWav(10 * 48000 / kFramesPerBuffer, 48000);
   spec.Generator = [](int64_t f, int c) { return SineSample(f, c, 48000); };
   WriteWav(name, spec);
   ASSERT_EQ(window->LoadAudioFile(name), 0);

@@ -62,26 +62,15 @@ std::unique_ptr<TForm1> ShowWindow() {
 std::vector<std::string> LogLines(const TForm1& window) { return MemoLines(window.LogfileMemo); }
 
 std::vector<int16_t> FileBuffers(const TWavSpec& spec, int first, int last) {
-  constexpr std::size_t kSamplesPerBuffer = 1024;
   const std::vector<int16_t> all = ExpectedSamples(spec);
   return {all.begin() + static_cast<std::ptrdiff_t>(first * kSamplesPerBuffer),
           all.begin() + static_cast<std::ptrdiff_t>((last + 1) * kSamplesPerBuffer)};
 }
 
-std::vector<int16_t> WithoutSilentFrames(const std::vector<int16_t>& samples) {
-  std::vector<int16_t> sound;
-  for (std::size_t i = 0; i + 1 < samples.size(); i += 2) {
-    if (samples[i] == 0 && samples[i + 1] == 0) continue;
-    sound.push_back(samples[i]);
-    sound.push_back(samples[i + 1]);
-  }
-  return sound;
-}
-
 TWavSpec PatternWav(int buffers, int rateHz) {
   TWavSpec spec;
   spec.SampleRate = rateHz;
-  spec.Frames = static_cast<int64_t>(buffers) * 512;
+  spec.Frames = static_cast<int64_t>(buffers) * kFramesPerBuffer;
   return spec;
 }
 

@@ -12,6 +12,7 @@
 #include <vector>
 
 #include "app/main.h"
+#include "audio/buffer/BufferFormat.h"
 #include "support/fixtures/AudioFixtures.h"
 
 namespace dizide::test {
@@ -49,10 +50,6 @@ std::vector<std::string> LogLines(const TForm1& window);
 
 // Samples of buffers first..last (inclusive) of spec's file: 512 frames each.
 std::vector<int16_t> FileBuffers(const TWavSpec& spec, int first, int last);
-
-// samples without the frames in which both channels are 0: what was played,
-// with the stream's silence (leading, and while stopped) taken out.
-std::vector<int16_t> WithoutSilentFrames(const std::vector<int16_t>& samples);
 
 // A WAV of buffers whole 512-frame buffers of the rig's pattern at rateHz.
 TWavSpec PatternWav(int buffers, int rateHz = 44100);

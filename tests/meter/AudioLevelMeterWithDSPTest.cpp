@@ -16,8 +16,8 @@ namespace dizide {
 namespace {
 
 std::vector<int16_t> SineBlock(double amplitude) {
-  std::vector<int16_t> block(TLastOutputBuffer::kSamples);
-  for (std::size_t i = 0; i < TLastOutputBuffer::kFrames; ++i) {
+  std::vector<int16_t> block(kSamplesPerBuffer);
+  for (std::size_t i = 0; i < kFramesPerBuffer; ++i) {
     const double v = amplitude * std::sin(2 * M_PI * i / 64.0);
     block[2 * i] = block[2 * i + 1] = static_cast<int16_t>(std::lround(v));
   }

@@ -24,7 +24,7 @@ void PrintTo(const TLevelReadings& r, std::ostream* out) {
 
 namespace {
 
-constexpr uint32_t kFrames = TLastOutputBuffer::kFrames;
+constexpr uint32_t kFrames = kFramesPerBuffer;
 constexpr uint32_t kTickMs = 11;
 constexpr TMeterMode kNoMode = static_cast<TMeterMode>(2);  // analyses nothing
 

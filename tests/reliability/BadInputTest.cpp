@@ -35,7 +35,7 @@ namespace dizide::test {
 namespace {
 
 constexpr uint32_t kDeviceRate = 44100;      // Hz, the stream's rate on the capture device
-constexpr int64_t kFrames = 24 * 512 + 100;   // 24 whole buffers and a partial one
+constexpr int64_t kFrames = 24 * kFramesPerBuffer + 100;   // 24 whole buffers and a partial one
 constexpr std::size_t kWavHeaderBytes = 44;   // libsndfile's header of a 16-bit PCM WAV
 constexpr auto kPlayTimeout = std::chrono::seconds(60);
 
@@ -200,7 +200,10 @@ const std::vector<TBadInput>& BadInputs() {
       // 10 whole buffers and 37 frames and 3 bytes of data: the partial
       // frame and buffer are never played.
       {"data_cut_mid_frame", "cut.wav",
-       [](const std::string& p) { WriteCutWav(p, kWavHeaderBytes + (10 * 512 + 37) * 4 + 3); }, 0,
+       [](const std::string& p) {
+         WriteCutWav(p, kWavHeaderBytes + (10 * kFramesPerBuffer + 37) * kBytesPerFrame + 3);
+       },
+       0,
        TShown::Nothing, TBlock::FileSamples,
        [] {
          std::vector<int16_t> s = ExpectedSamples(GoodSpec());
@@ -311,7 +314,7 @@ bool LoadAsTheRowSays(const TBadInput& row, const std::string& path, const std::
 // value (the signal was made of 16-bit values) and the overs of 1.5, 1.0,
 // -1.25 and -2.0 stop at the 16-bit limits instead of wrapping.
 void ExpectClippedWithoutWrap(const std::vector<int16_t>& block) {
-  ASSERT_EQ(block.size(), kFrames / 512 * kSamplesPerBuffer);
+  ASSERT_EQ(block.size(), kFrames / kFramesPerBuffer * kSamplesPerBuffer);
   for (std::size_t i = 0; i < block.size(); ++i) {
     const float in = FloatSample(static_cast<int64_t>(i / 2), static_cast<int>(i % 2));
     const int16_t expected = in >= 1.0f    ? 32767
@@ -387,7 +390,7 @@ TEST_P(LoadFileBadInput, GivesItsResultAndMessagesAndKeepsOrLoadsTheNextGoodFile
   ASSERT_EQ(file.LoadFile(good, kDeviceRate), 0);
   EXPECT_TRUE(FMessages.empty());
   std::vector<int16_t> expected = ExpectedSamples(GoodSpec());
-  expected.resize(kFrames / 512 * kSamplesPerBuffer);
+  expected.resize(kFrames / kFramesPerBuffer * kSamplesPerBuffer);
   EXPECT_EQ(PlayableBlock(file.AudioData), expected);
   EXPECT_EQ(file.FileName, good);
 

@@ -86,7 +86,7 @@ TEST(JackClientLoss, EditModeKeepsItsListsAndTheStreamGoesOnWithAlsa) {
   const std::size_t before = alsa.BytesRead();
   click();
   ASSERT_TRUE(player.PA_IsRunning()) << testing::PrintToString(win.MessageBoxes);
-  EXPECT_TRUE(alsa.WaitForBytes(before + 64 * 2048, kTimeout)) << "the stream runs on the capture device";
+  EXPECT_TRUE(alsa.WaitForBytes(before + 64 * kBufferBytes, kTimeout)) << "the stream runs on the capture device";
   EXPECT_TRUE(win.MessageBoxes.empty()) << win.MessageBoxes.front();
   ReportMemo = nullptr;
 }

@@ -28,7 +28,7 @@ namespace {
 
 constexpr auto kTimeout = std::chrono::seconds(30);
 constexpr int64_t kLongFrames = 60 * 44100;  // a minute: it cannot end during the test
-constexpr int64_t kShortFrames = 30 * 512;   // plays in a moment on the capture device
+constexpr int64_t kShortFrames = 30 * kFramesPerBuffer;   // plays in a moment on the capture device
 const char kJackName[] = "JACK Audio Connection Kit";
 
 class JackServerLossTest : public testing::Test {

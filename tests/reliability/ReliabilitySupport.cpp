@@ -2,27 +2,11 @@
 #include "reliability/ReliabilitySupport.h"
 
 #include <algorithm>
+#include <span>
+
+#include "support/rig/AlsaCaptureDevice.h"
 
 namespace dizide::test {
-namespace {
-
-std::vector<int16_t> WithoutSilentFrames(std::vector<int16_t>::const_iterator begin,
-                                         std::vector<int16_t>::const_iterator end) {
-  std::vector<int16_t> sound;
-  for (auto it = begin; it + 1 < end; it += 2) {
-    if (it[0] == 0 && it[1] == 0) continue;
-    sound.push_back(it[0]);
-    sound.push_back(it[1]);
-  }
-  return sound;
-}
-
-}  // namespace
-
-int16_t NonSilentSample(int64_t frame, int channel) {
-  return static_cast<int16_t>(1 + (frame * 2 + channel) % 30000);
-}
-
 std::vector<int16_t> PlayableBlock(const TAudioFileInt16& audio) {
   if (audio.Data == nullptr) return {};
   const std::size_t samples = (static_cast<std::size_t>(audio.LastBuffer) + 1) * kSamplesPerBuffer;
@@ -32,9 +16,8 @@ std::vector<int16_t> PlayableBlock(const TAudioFileInt16& audio) {
 testing::AssertionResult PlayedOnce(const std::vector<int16_t>& capture, std::size_t from,
                                     const std::vector<int16_t>& block) {
   if (from > capture.size()) return testing::AssertionFailure() << "the capture is shorter than " << from;
-  const std::vector<int16_t> played =
-      WithoutSilentFrames(capture.begin() + static_cast<std::ptrdiff_t>(from), capture.end());
-  const std::vector<int16_t> sound = WithoutSilentFrames(block.begin(), block.end());
+  const std::vector<int16_t> played = WithoutSilentFrames(std::span(capture).subspan(from));
+  const std::vector<int16_t> sound = WithoutSilentFrames(block);
   if (sound.empty()) return testing::AssertionFailure() << "the block is silent";
   if (played.size() < sound.size()) {
     return testing::AssertionFailure() << played.size() << " samples played of " << sound.size();

@@ -1,6 +1,6 @@
 // SPDX-License-Identifier: MIT
-// What the reliability suites share: a signal whose every frame shows in a
-// capture, and the check that a capture holds a loaded block played once.
+// What the reliability suites share: the check that a capture holds a loaded
+// block played once.
 #pragma once
 
 #include <gtest/gtest.h>
@@ -12,12 +12,6 @@
 #include "audio/file/AudioFileObject.h"
 
 namespace dizide::test {
-
-constexpr std::size_t kSamplesPerBuffer = 1024;  // one 2048-byte buffer of 512 stereo frames
-
-// Never 0, so that every frame of a file shows in the capture; different in
-// every frame of a buffer and in both channels.
-int16_t NonSilentSample(int64_t frame, int channel);
 
 // The whole buffers of a loaded block: what playback may play.
 std::vector<int16_t> PlayableBlock(const TAudioFileInt16& audio);

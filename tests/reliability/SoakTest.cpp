@@ -4,22 +4,16 @@
 // sample of every pass is checked as it arrives, resident memory is taken
 // at the end of each pass and must stay flat after the first, and in the
 // AddressSanitizer build LeakSanitizer checks for leaks when the test ends.
-#include <fcntl.h>
-#include <poll.h>
-#include <sys/stat.h>
 #include <unistd.h>
 
 #include <gtest/gtest.h>
 
 #include <QCoreApplication>
 #include <atomic>
-#include <cerrno>
 #include <cmath>
-#include <cstring>
 #include <fstream>
 #include <iostream>
 #include <mutex>
-#include <stdexcept>
 #include <thread>
 
 #include "audio/io/DizidePortaudioIOobject.h"
@@ -29,7 +23,6 @@
 #include "support/TempDir.h"
 #include "support/fixtures/AudioFixtures.h"
 #include "support/rig/AudioRig.h"
-#include "support/rig/RigProcess.h"
 
 namespace dizide::test {
 namespace {
@@ -55,22 +48,7 @@ int64_t ResidentBytes() {
 // once Finish() was called, silence after the last (partial) pass.
 class TCheckedCapture {
  public:
-  explicit TCheckedCapture(std::vector<int16_t> block) : FBlock(std::move(block)) {
-    if (RunRig({"alsa", FEnvironment.Home(), "/dev/zero"}) != 0) throw std::runtime_error("cannot write .asoundrc");
-    const std::string fifo = FEnvironment.File("out.raw");
-    if (mkfifo(fifo.c_str(), 0600) != 0) throw std::runtime_error("mkfifo: " + std::string(std::strerror(errno)));
-    // Opened before ALSA opens it for writing, without waiting for a writer.
-    FFd = open(fifo.c_str(), O_RDONLY | O_NONBLOCK | O_CLOEXEC);
-    if (FFd < 0) throw std::runtime_error("open: " + std::string(std::strerror(errno)));
-    FReader = std::thread(&TCheckedCapture::ReadLoop, this);
-  }
-  // Destroy the stream first: a stream whose capture is no longer read
-  // blocks in its next write.
-  ~TCheckedCapture() {
-    FStop.store(true);
-    FReader.join();
-    close(FFd);
-  }
+  explicit TCheckedCapture(std::vector<int16_t> block) : FBlock(std::move(block)), FAlsa(Options()) {}
 
   uint64_t Passes() const { return FPasses.load(); }
   // The player is about to stop: silence may follow any sample.
@@ -84,24 +62,14 @@ class TCheckedCapture {
  private:
   enum class TState { Leading, Playing, Trailing };
 
-  void ReadLoop() {
-    std::vector<uint8_t> bytes(kReadBytes + sizeof(int16_t));
-    std::size_t carried = 0;  // an odd byte of a sample from the previous read
-    while (!FStop.load()) {
-      pollfd p{FFd, POLLIN, 0};
-      if (poll(&p, 1, 50) <= 0 || (p.revents & POLLIN) == 0) continue;
-      const ssize_t n = read(FFd, bytes.data() + carried, kReadBytes);
-      if (n <= 0) continue;
-      const std::size_t total = carried + static_cast<std::size_t>(n);
-      const std::size_t whole = total / sizeof(int16_t);
-      for (std::size_t i = 0; i < whole; ++i) {
-        int16_t s;
-        std::memcpy(&s, bytes.data() + i * sizeof(int16_t), sizeof s);
-        Check(s);
-      }
-      carried = total - whole * sizeof(int16_t);
-      std::memmove(bytes.data(), bytes.data() + whole * sizeof(int16_t), carried);
-    }
+  // Read as fast as the stream plays, in large reads, and keep nothing.
+  TAlsaCaptureDevice::TOptions Options() {
+    TAlsaCaptureDevice::TOptions options;
+    options.ReadPause = std::chrono::microseconds(0);
+    options.ReadBytes = kReadBytes;
+    options.MaxBytes = 0;
+    options.OnSample = [this](int16_t s) { Check(s); };
+    return options;
   }
 
   void Check(int16_t s) {
@@ -136,10 +104,7 @@ class TCheckedCapture {
     }
   }
 
-  TAudioEnvironment FEnvironment;
   const std::vector<int16_t> FBlock;
-  int FFd = -1;
-  std::atomic<bool> FStop{false};       // written by the test thread
   std::atomic<bool> FFinishing{false};  // written by the test thread
   std::atomic<uint64_t> FPasses{0};     // written by the reader thread
   // Reader thread only.
@@ -148,7 +113,10 @@ class TCheckedCapture {
   uint64_t FSampleIndex = 0;
   mutable std::mutex FFaultLock;
   std::string FFault;  // guarded by FFaultLock
-  std::thread FReader;
+  // Last: its reader thread, which checks, stops before the state it checks
+  // goes. Destroy the stream first: a stream whose capture is no longer read
+  // blocks in its next write.
+  TAlsaCaptureDevice FAlsa;
 };
 
 TEST(Soak, TwoHoursOfRepeatedPlayAreExactAndKeepMemoryFlat) {

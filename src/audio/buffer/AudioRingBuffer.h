@@ -10,6 +10,7 @@
 #include <cstdint>
 
 #include "audio/buffer/AudioBlock.h"
+#include "audio/buffer/BufferFormat.h"
 
 namespace dizide {
 
@@ -75,7 +76,6 @@ class TAudioRingBufferST16 : public TRingBuffer {
   uint64_t GetFramesPerBuffer() const { return FramesPerBuffer; }
 
  private:
-  static constexpr uint32_t kBytesPerFrame = 4;  // two 16-bit samples
   uint64_t FramesPerBuffer;
 };
 

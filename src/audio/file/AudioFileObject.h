@@ -13,12 +13,11 @@
 #include <string>
 
 #include "audio/buffer/AudioRingBuffer.h"
+#include "audio/buffer/BufferFormat.h"
 #include "audio/file/LoadProgress.h"
 
 namespace dizide {
 
-constexpr uint32_t kFramesPerBuffer = 512;  // frames of one played buffer
-constexpr uint32_t kBufferBytes = 2048;     // 512 stereo frames of 16-bit samples
 constexpr int32_t kMp3FormatCode = 0x990099;  // our own SF_INFO.format for an MP3
 // The result of a load whose progress sink cancelled it: nothing of it plays
 // (Data and PlayPos null), and no message is shown.

@@ -7,7 +7,6 @@
 namespace dizide {
 namespace {
 
-constexpr int kFullPercent = 100;
 constexpr int kBeforeFinishPercent = 99;  // the most a stage shows until it has finished
 
 }  // namespace

@@ -10,8 +10,11 @@
 
 namespace dizide {
 
+// The percentage of a finished load.
+inline constexpr int kFullPercent = 100;
+
 // Runs on the loading thread (the GUI thread) between two chunks of a load.
-// percent is 0 to 100. Returning false cancels the load.
+// percent is 0 to kFullPercent. Returning false cancels the load.
 using TLoadProgressSink = std::function<bool(const std::string& stage, int percent)>;
 
 inline constexpr const char* kDecodingMp3Stage = "Decoding MP3";

@@ -11,8 +11,6 @@
 namespace dizide {
 namespace {
 
-constexpr int32_t kFramesPerCallback = 512;
-constexpr int32_t kBytesPerFrame = 2 * 2;  // stereo, 16-bit
 constexpr uint32_t kPreferredRateHz = 44100;
 constexpr uint32_t kFallbackRateHz = 48000;
 constexpr int32_t kNoOutputDevice = -2;
@@ -119,8 +117,8 @@ void TBasicPortAudioIO::PA_InitConfig() {
   PAConfig.OutputDevice = -1;
   PAConfig.DeviceNumInputChannels = 2;
   PAConfig.DeviceNumOutputChannels = 2;
-  PAConfig.FramesPerCallback = kFramesPerCallback;
-  PAConfig.SilenceBuffer.assign(static_cast<std::size_t>(kFramesPerCallback * kBytesPerFrame), 0);
+  PAConfig.FramesPerCallback = kFramesPerBuffer;
+  PAConfig.SilenceBuffer.assign(kBufferBytes, 0);
 }
 
 void TBasicPortAudioIO::PA_SelectDefaultHostAPI() { PA_SelectHostAPI(Pa_GetDefaultHostApi()); }
@@ -164,7 +162,7 @@ int32_t TBasicPortAudioIO::PA_SetStreamDefaults(int32_t sampleRate) {
     p->sampleFormat = paInt16;
     p->hostApiSpecificStreamInfo = nullptr;
   }
-  PAConfig.FramesPerCallback = kFramesPerCallback;
+  PAConfig.FramesPerCallback = kFramesPerBuffer;
   return 0;
 }
 

@@ -22,6 +22,7 @@
 #include <string>
 #include <vector>
 
+#include "audio/buffer/BufferFormat.h"
 #include "audio/io/PortAudioSession.h"
 
 namespace dizide {
@@ -43,14 +44,14 @@ struct TPortaudioConfig {
   int32_t DeviceNumInputChannels = 2;    // of the input device of the last selection
   int32_t DeviceNumOutputChannels = 2;   // of the output device of the last selection
   uint32_t SampleRate = 44100;           // Hz: 44100, or 48000 when 44100 is refused
-  int32_t FramesPerCallback = 512;       // frames per buffer asked of PortAudio
+  int32_t FramesPerCallback = kFramesPerBuffer;  // frames per buffer asked of PortAudio
   int32_t HostAPI = -1;                  // PortAudio host-API index, -1 before a selection
   std::string HostAPIName;               // exactly as PortAudio gives it
   int32_t HostAPIcount = -1;             // Pa_GetHostApiCount at the last selection
   int32_t InputDevice = -1;              // PortAudio device index, -1 = no input
   int32_t OutputDevice = -1;             // PortAudio device index, -1 = none
   int32_t HostAPIDeviceCount = 0;        // devices of the host API in use
-  // One callback of 16-bit stereo silence (FramesPerCallback x 4 bytes),
+  // One callback of 16-bit stereo silence (FramesPerCallback frames),
   // allocated once so that the callback never allocates to be silent.
   std::vector<uint8_t> SilenceBuffer;
   // The stream's CPU load as a fraction, 1.0 = 100 %. Written by the callback.

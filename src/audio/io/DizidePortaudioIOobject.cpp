@@ -9,6 +9,7 @@
 #include <limits>
 #include <thread>
 
+#include "audio/buffer/BufferFormat.h"
 #include "audio/file/SampleRateConversion.h"
 #include "audio/io/LastOutputBuffer.h"
 #include "audio/io/MainWindowMessages.h"
@@ -22,8 +23,6 @@ std::atomic<bool> CallbackBusy{false};
 namespace {
 
 constexpr uint8_t kPlayerStreamType = 0;       // two input channels whatever the device has
-// Samples of one played buffer: the 2048 bytes of the file object's buffers.
-constexpr std::ptrdiff_t kBufferSamples = kBufferBytes / sizeof(int16_t);
 
 // Whole seconds since the stream's first callback. PortAudio's clock has an
 // origin of its own on each host API (the epoch, the machine's start, the
@@ -79,7 +78,7 @@ constexpr char kFillWaitExceeded[] =
 
 // Index of the buffer at pos, counted from the start of the block.
 uint32_t BufferIndex(const int16_t* data, const int16_t* pos) {
-  return static_cast<uint32_t>((pos - data) / kBufferSamples);
+  return static_cast<uint32_t>((pos - data) / kSamplesPerBuffer);
 }
 
 }  // namespace
@@ -132,7 +131,7 @@ void TDizidePortAudioIO::Player_SetBufferPos(uint32_t n) {
   // A position beyond the block would make the callback read past its end.
   if (audio.Data == nullptr || n > static_cast<uint32_t>(audio.LastBuffer)) return;
   WaitForRunningFill();
-  audio.PlayPos.store(audio.Data.get() + static_cast<std::ptrdiff_t>(n) * kBufferSamples);
+  audio.PlayPos.store(audio.Data.get() + static_cast<std::ptrdiff_t>(n) * kSamplesPerBuffer);
 }
 
 bool TDizidePortAudioIO::Player_Finished() const { return AudioFile->Finished.load(); }
@@ -219,13 +218,13 @@ void FillOutputBuffer(TPlayerState& player, const TPortaudioConfig& config, cons
   } else if (input != nullptr) {
     source = input;
   }
-  std::memcpy(output, source, static_cast<std::size_t>(config.FramesPerCallback) * 2 * sizeof(int16_t));
+  std::memcpy(output, source, static_cast<std::size_t>(config.FramesPerCallback) * kBytesPerFrame);
 
   if (!playing) return;
   int16_t* const data = audio.Data.get();
   if (data == nullptr) return;
   if (BufferIndex(data, pos) < static_cast<uint32_t>(audio.LastBuffer)) {
-    audio.PlayPos.store(pos + kBufferSamples, std::memory_order_relaxed);
+    audio.PlayPos.store(pos + kSamplesPerBuffer, std::memory_order_relaxed);
     return;
   }
   audio.PlayPos.store(data, std::memory_order_relaxed);

@@ -8,7 +8,7 @@ namespace dizide {
 TLastOutputBuffer LastOutputBuffer;
 
 void TLastOutputBuffer::Publish(const int16_t* block) noexcept {
-  std::memcpy(FBlocks[FBack].data(), block, kSamples * sizeof(int16_t));
+  std::memcpy(FBlocks[FBack].data(), block, kBufferBytes);
   const uint8_t previous =
       FMiddle.exchange(static_cast<uint8_t>(FBack | kFresh), std::memory_order_acq_rel);
   FBack = previous & 3;

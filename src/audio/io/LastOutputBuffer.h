@@ -1,6 +1,6 @@
 // SPDX-License-Identifier: MIT
-// LastOutputBuffer: the block of audio (512 stereo frames of 16-bit samples)
-// that the stream callback sent to the output last, handed from the audio
+// LastOutputBuffer: the block of audio (one buffer, see BufferFormat) that
+// the stream callback sent to the output last, handed from the audio
 // thread to the GUI thread through a lock-free triple buffer. The audio
 // thread copies the block it sent into the back block and swaps it in; the
 // GUI thread takes the newest block before it reads. A block the GUI holds is
@@ -13,14 +13,13 @@
 #include <cstddef>
 #include <cstdint>
 
+#include "audio/buffer/BufferFormat.h"
+
 namespace dizide {
 
 class TLastOutputBuffer {
  public:
-  static constexpr std::size_t kFrames = 512;
-  static constexpr std::size_t kSamples = kFrames * 2;  // interleaved, left first
-
-  // Audio thread: copies kSamples samples from block and makes them the
+  // Audio thread: copies kSamplesPerBuffer samples from block and makes them the
   // newest block. Lock-free, allocates nothing.
   void Publish(const int16_t* block) noexcept;
 
@@ -41,7 +40,7 @@ class TLastOutputBuffer {
  private:
   static constexpr uint8_t kFresh = 4;  // set in FMiddle when the writer swapped in a block
 
-  std::array<std::array<int16_t, kSamples>, 3> FBlocks{};
+  std::array<std::array<int16_t, kSamplesPerBuffer>, 3> FBlocks{};
   std::atomic<uint8_t> FMiddle{0};           // index of the hand-over block | kFresh
   uint8_t FBack = 1;                         // audio thread only
   uint8_t FFront = 2;                        // GUI thread only

@@ -42,12 +42,6 @@ QColor EditingColour() {
   return QApplication::palette().color(QPalette::Inactive, QPalette::Window);
 }
 
-constexpr WPARAM kModeViewing = 0;
-constexpr WPARAM kModeEditing = 1;
-constexpr WPARAM kLockRequest = 2;
-constexpr LPARAM kLock = 0;
-constexpr LPARAM kUnlock = 1;
-
 QLabel* MakeLabel(QWidget* parent, const char* caption, int top) {
   auto* label = new QLabel(QString::fromUtf8(caption), parent);
   QFont font = label->font();
@@ -147,7 +141,7 @@ void TPortaudioAPIselector::SetEditMode(bool editing) {
   Editing = editing;
   for (QComboBox* combo : {ComboAPI, ComboInput, ComboOutput}) combo->setEnabled(editing);
   for (QLabel* label : {LabelAPI, LabelInput, LabelOutput}) SetBold(label, editing);
-  PostMessage(FormHandle, LM_APISELECTOR, editing ? kModeEditing : kModeViewing, 0);
+  PostMessage(FormHandle, LM_APISELECTOR, editing ? kSelectorEditing : kSelectorViewing, 0);
 }
 
 // Decides by the stream's state, not by the caption: a stream that failed to
@@ -162,7 +156,7 @@ void TPortaudioAPIselector::ButtonEditClick() {
     ButtonEdit->setText(QStringLiteral("Activate new Settings"));
     SetColour(EditingColour());
     SetEditMode(true);
-    PostMessage(FormHandle, LM_APISELECTOR, kLockRequest, kLock);
+    PostMessage(FormHandle, LM_APISELECTOR, kSelectorLockRequest, kSelectorLock);
     return;
   }
   if (!Editing) RescanDevices();
@@ -176,7 +170,7 @@ void TPortaudioAPIselector::ButtonEditClick() {
   SetColour(kViewingColour);
   SetEditMode(false);
   if (!KeepVisible) hide();
-  PostMessage(FormHandle, LM_APISELECTOR, kLockRequest, kUnlock);
+  PostMessage(FormHandle, LM_APISELECTOR, kSelectorLockRequest, kSelectorUnlock);
 }
 
 // The lists show the stream object's host API and devices as they are after

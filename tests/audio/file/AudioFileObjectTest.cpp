@@ -6,7 +6,6 @@
 #include <samplerate.h>
 #include <sys/resource.h>
 
-#include <cmath>
 #include <cstdio>
 #include <cstdlib>
 #include <cstring>
@@ -17,6 +16,7 @@
 
 #include "platform/MessageBox.h"
 #include "platform/TickCount.h"
+#include "support/SrcSimpleReference.h"
 #include "support/TempDir.h"
 #include "support/fixtures/AudioFixtures.h"
 
@@ -27,7 +27,6 @@ using test::TMp3Spec;
 using test::TWavSpec;
 
 constexpr uint32_t kDeviceRate = 44100;  // Hz
-constexpr size_t kBufferSamples = 1024;  // 512 stereo frames
 const std::string kNoDataDiagnostic = "CopyRingBufferToFileBuffer()\r0\r0\r0\rLastValidBuf 0";
 
 // The samples libsndfile hands over when an integer file is read as 16-bit.
@@ -57,18 +56,12 @@ std::vector<int16_t> Stereo(const std::vector<int16_t>& samples, int channels) {
 std::vector<int16_t> ConvertedReference(const std::vector<int16_t>& samples, int channels, int fromRate, int toRate) {
   std::vector<float> in(samples.size());
   src_short_to_float_array(samples.data(), in.data(), static_cast<int>(samples.size()));
-  const double ratio = static_cast<double>(toRate) / fromRate;
-  const auto frames = static_cast<long>(std::nearbyint(static_cast<double>(samples.size() / channels) * ratio));
-  std::vector<float> out(static_cast<size_t>(frames) * channels);
-  SRC_DATA data{};
-  data.data_in = in.data();
-  data.data_out = out.data();
-  data.input_frames = static_cast<long>(samples.size() / channels);
-  data.output_frames = frames;
-  data.src_ratio = ratio;
-  EXPECT_EQ(src_simple(&data, SRC_SINC_BEST_QUALITY, channels), 0);
-  std::vector<int16_t> result(static_cast<size_t>(data.output_frames_gen) * channels);
-  src_float_to_short_array(out.data(), result.data(), static_cast<int>(result.size()));
+  const auto inputFrames = static_cast<long>(samples.size() / channels);
+  const test::TSrcSimpleResult out = test::SrcSimpleReference(
+      in.data(), inputFrames, fromRate, toRate, channels, test::RoundedOutputFrames(inputFrames, fromRate, toRate));
+  EXPECT_EQ(out.Error, 0);
+  std::vector<int16_t> result(static_cast<size_t>(out.Frames) * channels);
+  src_float_to_short_array(out.Samples.data(), result.data(), static_cast<int>(result.size()));
   return result;
 }
 
@@ -81,7 +74,7 @@ struct TMp3Reference {
   // The block the loader must build: every read a whole buffer, and what the
   // decoder did not deliver silent.
   std::vector<int16_t> Block() const {
-    std::vector<int16_t> block(Reads * kBufferSamples, 0);
+    std::vector<int16_t> block(Reads * kSamplesPerBuffer, 0);
     std::memcpy(block.data(), Bytes.data(), Bytes.size());
     return block;
   }
@@ -190,7 +183,7 @@ class AudioFileObjectTest : public ::testing::Test {
   // leaves it when stopped there.
   TLoaded LoadGoodWavAndMoveToBufferTwo() {
     EXPECT_EQ(File.LoadFile(GoodWav(), kDeviceRate), 0);
-    File.AudioData.PlayPos = File.AudioData.Data.get() + 2 * kBufferSamples;
+    File.AudioData.PlayPos = File.AudioData.Data.get() + 2 * kSamplesPerBuffer;
     return Loaded();
   }
 
@@ -362,7 +355,7 @@ TEST_P(WavConverted, HoldsTheConvertersOutputAndKeepsTheFileRate) {
   EXPECT_TRUE(Messages.empty());
   ExpectLoadedFromStart();
   EXPECT_EQ(Data(), Stereo(reference, c.Channels));
-  EXPECT_EQ(File.AudioData.LastBuffer, frames / 512 - 1);
+  EXPECT_EQ(File.AudioData.LastBuffer, frames / kFramesPerBuffer - 1);
   EXPECT_EQ(File.FileSampleRate, c.SampleRate);
   EXPECT_EQ(File.SoundInfo.samplerate, c.SampleRate);
   EXPECT_EQ(File.FileNumChannels(), static_cast<uint32_t>(c.Channels));
@@ -572,7 +565,7 @@ INSTANTIATE_TEST_SUITE_P(Cases, Mp3Rejected,
 TEST_F(AudioFileObjectTest, RejectedMp3AfterAnMp3KeepsTheEarlierBlock) {
   const std::string first = Mp3("first.mp3", {});
   ASSERT_EQ(File.LoadFile(first, kDeviceRate), 0);
-  File.AudioData.PlayPos = File.AudioData.Data.get() + 3 * kBufferSamples;
+  File.AudioData.PlayPos = File.AudioData.Data.get() + 3 * kSamplesPerBuffer;
   const TLoaded before = Loaded();
 
   EXPECT_EQ(File.LoadFile(Mp3("mono.mp3", {.Channels = 1}), kDeviceRate), -3);

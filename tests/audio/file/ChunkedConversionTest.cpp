@@ -6,7 +6,6 @@
 #include <samplerate.h>
 
 #include <algorithm>
-#include <cmath>
 #include <cstring>
 #include <memory>
 #include <string>
@@ -14,48 +13,15 @@
 
 #include "audio/file/ProgressRecorder.h"
 #include "audio/file/SampleRateConversion.h"
+#include "support/SrcSimpleReference.h"
+#include "support/fixtures/FloatBlocks.h"
 
 namespace dizide {
 namespace {
 
 constexpr int32_t kChunk = kConversionChunkFrames;
 
-// White noise in -1..1 from a fixed seed: every frequency the filter passes,
-// so a chunk seam that changed anything would show.
-std::unique_ptr<float[]> NoiseBlock(int32_t frames, uint32_t channels) {
-  const size_t samples = static_cast<size_t>(frames) * channels;
-  auto block = std::make_unique<float[]>(samples == 0 ? 1 : samples);
-  uint32_t state = 12345;
-  for (size_t i = 0; i < samples; ++i) {
-    state = state * 1664525u + 1013904223u;
-    block[i] = static_cast<float>(static_cast<int32_t>(state)) / 2147483648.0f;
-  }
-  return block;
-}
-
-struct TReference {
-  int Error = 0;
-  long Frames = 0;
-  std::vector<float> Samples;
-};
-
-// One src_simple call with the output size the conversion gives itself.
-TReference SrcSimple(const float* in, int32_t frames, int32_t fromRate, int32_t toRate, uint32_t channels,
-                     int converter) {
-  const double ratio = static_cast<double>(toRate) / fromRate;
-  const auto outputFrames = static_cast<long>(std::nearbyint(frames * ratio));
-  TReference reference;
-  reference.Samples.resize(static_cast<size_t>(outputFrames) * channels + 1);
-  SRC_DATA data{};
-  data.data_in = in;
-  data.data_out = reference.Samples.data();
-  data.input_frames = frames;
-  data.output_frames = outputFrames;
-  data.src_ratio = ratio;
-  reference.Error = src_simple(&data, converter, static_cast<int>(channels));
-  reference.Frames = data.output_frames_gen;
-  return reference;
-}
+using test::NoiseBlock;
 
 struct TChunkCase {
   const char* Name;
@@ -66,12 +32,20 @@ struct TChunkCase {
   int Converter = SRC_SINC_BEST_QUALITY;
 };
 
+// One src_simple call with the output size the conversion gives itself.
+test::TSrcSimpleResult SrcSimple(const float* in, int32_t frames, int32_t fromRate, int32_t toRate,
+                                 uint32_t channels, int converter) {
+  return test::SrcSimpleReference(in, frames, fromRate, toRate, static_cast<int>(channels),
+                                  test::RoundedOutputFrames(frames, fromRate, toRate), converter);
+}
+
 class ChunkedConversion : public testing::TestWithParam<TChunkCase> {};
 
 TEST_P(ChunkedConversion, IsBitIdenticalToOneSrcSimpleCall) {
   const TChunkCase& c = GetParam();
   const std::unique_ptr<float[]> input = NoiseBlock(c.Frames, c.Channels);
-  const TReference reference = SrcSimple(input.get(), c.Frames, c.FromRate, c.ToRate, c.Channels, c.Converter);
+  const test::TSrcSimpleResult reference =
+      SrcSimple(input.get(), c.Frames, c.FromRate, c.ToRate, c.Channels, c.Converter);
   ASSERT_EQ(reference.Error, 0) << src_strerror(reference.Error);
 
   std::unique_ptr<float[]> block = NoiseBlock(c.Frames, c.Channels);

@@ -42,7 +42,7 @@ class LoadProgressTest : public testing::Test {
     test::WriteWav(Converted, {.SampleRate = 48000, .Frames = 48000 * 2,
                                .Generator = [](int64_t f, int c) { return test::SineSample(f, c, 48000); }});
     test::WriteMp3(Mp3, {.SampleRate = 44100, .Channels = 2, .Seconds = 8.0});
-    test::WriteWav(Plain, {.SampleRate = 44100, .Frames = 512 * 20});
+    test::WriteWav(Plain, {.SampleRate = 44100, .Frames = kFramesPerBuffer * 20});
   }
   void TearDown() override { SetMessageSink(Previous); }
 
@@ -89,7 +89,7 @@ TEST_P(LoadProgressStage, RunsFromZeroTo100WithoutFallingAndLoadsWhatALoadWithou
 TEST_P(LoadProgressStage, CancelAtHalfKeepsTheFileLoadedBeforeShowsNothingAndTheNextLoadWorks) {
   TSimpleAudioFile file;
   ASSERT_EQ(file.LoadFile(Mp3, kDeviceRate), 0) << "an earlier load, which must stay playable";
-  file.AudioData.PlayPos = file.AudioData.Data.get() + 2 * kBufferBytes / sizeof(int16_t);
+  file.AudioData.PlayPos = file.AudioData.Data.get() + 2 * kSamplesPerBuffer;
   const int16_t* data = file.AudioData.Data.get();
   const std::vector<uint8_t> bytes = Bytes(file.AudioData);
   const int32_t lastBuffer = file.AudioData.LastBuffer;
@@ -103,7 +103,7 @@ TEST_P(LoadProgressStage, CancelAtHalfKeepsTheFileLoadedBeforeShowsNothingAndThe
   EXPECT_LT(recorder.Percents.back(), 100);
   EXPECT_EQ(file.AudioData.Data.get(), data);
   EXPECT_EQ(Bytes(file.AudioData), bytes);
-  EXPECT_EQ(file.AudioData.PlayPos.load(), data + 2 * kBufferBytes / sizeof(int16_t));
+  EXPECT_EQ(file.AudioData.PlayPos.load(), data + 2 * kSamplesPerBuffer);
   EXPECT_EQ(file.AudioData.LastBuffer, lastBuffer);
   EXPECT_EQ(std::memcmp(&file.SoundInfo, &info, sizeof info), 0);
   EXPECT_EQ(file.FileSampleRate, 44100);
@@ -114,7 +114,7 @@ TEST_P(LoadProgressStage, CancelAtHalfKeepsTheFileLoadedBeforeShowsNothingAndThe
 
   ASSERT_EQ(file.LoadFile(Plain, kDeviceRate), 0);
   EXPECT_EQ(file.AudioData.LastBuffer, 19);
-  const std::vector<int16_t> expected = test::ExpectedSamples({.SampleRate = 44100, .Frames = 512 * 20});
+  const std::vector<int16_t> expected = test::ExpectedSamples({.SampleRate = 44100, .Frames = kFramesPerBuffer * 20});
   EXPECT_EQ(std::memcmp(file.AudioData.Data.get(), expected.data(), expected.size() * sizeof(int16_t)), 0);
 }
 

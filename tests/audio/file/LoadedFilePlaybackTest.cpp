@@ -23,20 +23,15 @@ using namespace std::chrono_literals;
 const char* const kOnlyWav = "This program currently only supports WAV file format. Exit here.";
 
 
-// A file of PlayerSample frames; its first two channels are the same
+// A file of NonSilentSample frames; its first two channels are the same
 // whatever the channel count.
 TWavSpec PlayerSpec(int channels = 2, int format = SF_FORMAT_WAV | SF_FORMAT_PCM_16) {
-  return TWavSpec{.Channels = channels, .Frames = kFileFrames, .Format = format, .Generator = PlayerSample};
+  return TWavSpec{.Channels = channels, .Frames = kFileFrames, .Format = format, .Generator = NonSilentSample};
 }
 
 // The whole buffers that such a file must play: channels 0 and 1.
 std::vector<int16_t> PlayerBlock() {
-  std::vector<int16_t> block;
-  for (int64_t f = 0; f < int64_t{kFileBuffers} * 512; ++f) {
-    block.push_back(PlayerSample(f, 0));
-    block.push_back(PlayerSample(f, 1));
-  }
-  return block;
+  return ExpectedSamples(TWavSpec{.Frames = int64_t{kFileBuffers} * kFramesPerBuffer, .Generator = NonSilentSample});
 }
 
 class LoadedFilePlaybackTest : public TPlayerOnCaptureTest {
@@ -58,7 +53,7 @@ class LoadedFilePlaybackTest : public TPlayerOnCaptureTest {
     const bool ended = TMainWindowStandIn::ProcessEventsUntil([&] { return stopped.load(); }, kTimeout);
     Alsa.SetBeforeRead({});
     if (!ended) return testing::AssertionFailure() << "the end of the data was never reached";
-    if (!Alsa.WaitForBytes(Alsa.BytesRead() + kFlushBytes, kTimeout))
+    if (!Alsa.WaitForBytes(Alsa.BytesRead() + TAlsaCaptureDevice::kLagBytes, kTimeout))
       return testing::AssertionFailure() << "the capture stopped";
     TMainWindowStandIn::ProcessPending();
     const std::vector<int16_t> capture = Alsa.Samples();

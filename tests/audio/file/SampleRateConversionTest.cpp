@@ -4,21 +4,17 @@
 #include <gtest/gtest.h>
 #include <samplerate.h>
 
-#include <cmath>
 #include <limits>
 #include <stdexcept>
 #include <vector>
 
+#include "support/SrcSimpleReference.h"
+#include "support/fixtures/FloatBlocks.h"
+
 namespace dizide {
 namespace {
 
-std::unique_ptr<float[]> SineBlock(int32_t frames, uint32_t channels, int32_t rate) {
-  auto block = std::make_unique<float[]>(static_cast<size_t>(frames) * channels);
-  for (int32_t f = 0; f < frames; ++f)
-    for (uint32_t c = 0; c < channels; ++c)
-      block[static_cast<size_t>(f) * channels + c] = 0.5f * std::sin(6.2831853f * 441.0f * (c + 1) * f / rate);
-  return block;
-}
+using test::SineBlock;
 
 struct TConversionCase {
   const char* Name;
@@ -37,22 +33,17 @@ TEST_P(ConversionFrameCount, MatchesTheLibraryWithTheRoundedOutputSize) {
   const TConversionCase& c = GetParam();
   std::unique_ptr<float[]> block = SineBlock(c.InputFrames, c.Channels, c.SourceRate);
   const std::unique_ptr<float[]> input = SineBlock(c.InputFrames, c.Channels, c.SourceRate);
-  std::vector<float> reference(static_cast<size_t>(c.OutputFrames) * c.Channels);
-  SRC_DATA data{};
-  data.data_in = input.get();
-  data.data_out = reference.data();
-  data.input_frames = c.InputFrames;
-  data.output_frames = c.OutputFrames;
-  data.src_ratio = static_cast<double>(c.DestRate) / c.SourceRate;
-  ASSERT_EQ(src_simple(&data, SRC_SINC_BEST_QUALITY, static_cast<int>(c.Channels)), 0);
+  const test::TSrcSimpleResult reference = test::SrcSimpleReference(
+      input.get(), c.InputFrames, c.SourceRate, c.DestRate, static_cast<int>(c.Channels), c.OutputFrames);
+  ASSERT_EQ(reference.Error, 0);
 
   const int32_t frames = ConvertSampleRate_Float32(block, c.SourceRate, c.DestRate, c.Channels, c.InputFrames,
                                                    SRC_SINC_BEST_QUALITY);
 
-  EXPECT_EQ(frames, data.output_frames_gen);
+  EXPECT_EQ(frames, reference.Frames);
   EXPECT_GT(frames, 0);
   EXPECT_LE(frames, c.OutputFrames);
-  for (size_t i = 0; i < static_cast<size_t>(frames) * c.Channels; ++i) ASSERT_EQ(block[i], reference[i]) << i;
+  for (size_t i = 0; i < static_cast<size_t>(frames) * c.Channels; ++i) ASSERT_EQ(block[i], reference.Samples[i]) << i;
 }
 
 INSTANTIATE_TEST_SUITE_P(Cases, ConversionFrameCount,

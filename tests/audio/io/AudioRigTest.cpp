@@ -9,10 +9,13 @@
 #include <sys/wait.h>
 #include <unistd.h>
 
+#include <algorithm>
 #include <cstring>
 #include <filesystem>
 #include <fstream>
+#include <mutex>
 #include <string>
+#include <vector>
 
 #include "support/Deadline.h"
 #include "support/rig/AudioRig.h"
@@ -145,10 +148,8 @@ int RampCallback(const void*, void* output, unsigned long frames, const PaStream
   return paContinue;
 }
 
-// What a stream plays arrives in the capture unchanged, after the device's
-// leading silence.
-TEST(AudioRig, AlsaCaptureRecordsWhatIsPlayed) {
-  TAlsaCaptureDevice alsa;
+// Plays the ramp on ALSA's default device until alsa has read it and the lag.
+void PlayRamp(TAlsaCaptureDevice& alsa) {
   ASSERT_EQ(Pa_Initialize(), paNoError);
   PaStream* stream = nullptr;
   std::size_t next = 0;
@@ -159,6 +160,13 @@ TEST(AudioRig, AlsaCaptureRecordsWhatIsPlayed) {
   EXPECT_EQ(Pa_StopStream(stream), paNoError);
   EXPECT_EQ(Pa_CloseStream(stream), paNoError);
   Pa_Terminate();
+}
+
+// What a stream plays arrives in the capture unchanged, after the device's
+// leading silence.
+TEST(AudioRig, AlsaCaptureRecordsWhatIsPlayed) {
+  TAlsaCaptureDevice alsa;
+  PlayRamp(alsa);
 
   const std::vector<int16_t> s = alsa.Samples();
   const std::size_t first = FirstNonSilentFrame(s);
@@ -168,6 +176,29 @@ TEST(AudioRig, AlsaCaptureRecordsWhatIsPlayed) {
         i >= first * 2 && i < first * 2 + kRampSamples ? static_cast<int16_t>(i - first * 2 + 1) : 0;
     ASSERT_EQ(s[i], expected) << "sample " << i;
   }
+}
+
+// OnSample hears every sample the capture keeps, in order, also when a read
+// ends inside a sample (an odd read size).
+TEST(AudioRig, AlsaCaptureHandsEverySampleOver) {
+  std::mutex lock;
+  std::vector<int16_t> heard;  // guarded by lock
+  TAlsaCaptureDevice::TOptions options;
+  options.ReadPause = std::chrono::microseconds(0);
+  options.ReadBytes = 1001;
+  options.OnSample = [&](int16_t sample) {
+    std::lock_guard<std::mutex> guard(lock);
+    heard.push_back(sample);
+  };
+  TAlsaCaptureDevice alsa(options);
+  PlayRamp(alsa);
+
+  // Each read is handed over before it is kept: what was kept was heard.
+  const std::vector<int16_t> kept = alsa.Samples();
+  std::lock_guard<std::mutex> guard(lock);
+  ASSERT_GE(heard.size(), kept.size());
+  EXPECT_TRUE(std::equal(kept.begin(), kept.end(), heard.begin()));
+  EXPECT_LT(FirstNonSilentFrame(kept) * 2, kept.size()) << "the ramp was captured";
 }
 
 }  // namespace

@@ -12,7 +12,7 @@ namespace dizide {
 namespace {
 
 std::vector<int16_t> BlockOf(int16_t value) {
-  return std::vector<int16_t>(TLastOutputBuffer::kSamples, value);
+  return std::vector<int16_t>(kSamplesPerBuffer, value);
 }
 
 TEST(LastOutputBuffer, NilUntilPublishedAndAfterClear) {
@@ -34,7 +34,7 @@ TEST(LastOutputBuffer, ReaderGetsNewestAndItsBlockStaysWhileWriterGoesOn) {
   ASSERT_EQ(held[0], 2);
   for (int16_t v = 3; v < 10; ++v) handover.Publish(BlockOf(v).data());
   EXPECT_EQ(held[0], 2);
-  EXPECT_EQ(held[TLastOutputBuffer::kSamples - 1], 2);
+  EXPECT_EQ(held[kSamplesPerBuffer - 1], 2);
   EXPECT_EQ(handover.Get()[0], 9);
 }
 
@@ -42,7 +42,7 @@ TEST(LastOutputBuffer, ConcurrentReaderNeverSeesATornBlock) {
   TLastOutputBuffer handover;
   std::atomic<bool> stop{false};
   std::thread writer([&] {
-    std::vector<int16_t> block(TLastOutputBuffer::kSamples);
+    std::vector<int16_t> block(kSamplesPerBuffer);
     for (int16_t v = 0; !stop.load(); v = static_cast<int16_t>(v + 1)) {
       std::fill(block.begin(), block.end(), v);
       handover.Publish(block.data());
@@ -52,7 +52,7 @@ TEST(LastOutputBuffer, ConcurrentReaderNeverSeesATornBlock) {
   for (int i = 0; i < 20000; ++i) {
     const int16_t* b = handover.Get();
     if (b == nullptr) continue;
-    for (std::size_t k = 1; k < TLastOutputBuffer::kSamples; ++k) {
+    for (std::size_t k = 1; k < kSamplesPerBuffer; ++k) {
       if (b[k] != b[0]) {
         ++torn;
         break;

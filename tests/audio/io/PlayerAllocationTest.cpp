@@ -111,7 +111,7 @@ TCounts CountsDuring(const std::function<void()>& body) {
 class PlayerAllocationTest : public testing::Test {
  public:
   void SetUp() override {
-    WritePlayerWav(Dir.File("t.wav"), 8 * 512);
+    WritePlayerWav(Dir.File("t.wav"), 8 * kFramesPerBuffer);
     ASSERT_EQ(Player.Player_LoadFile(Dir.File("t.wav")), 0);
   }
 
@@ -119,15 +119,15 @@ class PlayerAllocationTest : public testing::Test {
   void TearDown() override { TMainWindowStandIn::ProcessPending(); }
 
   void Invoke(const void* in, PaStreamCallbackFlags flags = 0) {
-    PlayerCallback(in, Output.data(), 512, &Time, flags, static_cast<TBasicPortAudioIO*>(&Player));
+    PlayerCallback(in, Output.data(), kFramesPerBuffer, &Time, flags, static_cast<TBasicPortAudioIO*>(&Player));
   }
 
   TAudioEnvironment None;  // no stream: this thread is the only caller
   TTempDir Dir;
   TMainWindowStandIn Window;
   TDizidePortAudioIO Player{nullptr, PlayerCallback};
-  std::vector<int16_t> Input = std::vector<int16_t>(kBufferSamples, 3);
-  std::vector<int16_t> Output = std::vector<int16_t>(kBufferSamples);
+  std::vector<int16_t> Input = std::vector<int16_t>(kSamplesPerBuffer, 3);
+  std::vector<int16_t> Output = std::vector<int16_t>(kSamplesPerBuffer);
   PaStreamCallbackTimeInfo Time{0.0, 1.0, 1.0};
   uint64_t DroppedBefore = 0;
 };
@@ -179,7 +179,7 @@ TEST_F(PlayerAllocationTest, NoCallbackPathAllocatesOrLocks) {
          CallbackBusy.store(false);
        }},
       {"no_user_data", [](PlayerAllocationTest&) {},
-       [](PlayerAllocationTest& t) { PlayerCallback(nullptr, t.Output.data(), 512, &t.Time, 4, nullptr); }},
+       [](PlayerAllocationTest& t) { PlayerCallback(nullptr, t.Output.data(), kFramesPerBuffer, &t.Time, 4, nullptr); }},
       {"queue_full", [](PlayerAllocationTest& t) { t.DroppedBefore = TMainThreadDispatcher::Dropped(); },
        [](PlayerAllocationTest& t) {
          for (int i = 0; i < 5000; ++i) t.Invoke(nullptr, paOutputUnderflow);

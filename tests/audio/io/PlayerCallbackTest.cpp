@@ -23,19 +23,20 @@ class PlayerCallbackTest : public testing::Test {
   // Fills the output like PortAudio's thread would, at stream time seconds.
   void Invoke(PaStreamCallbackFlags flags = 0, double seconds = 0.0, const void* input = nullptr) {
     PaStreamCallbackTimeInfo time{0.0, seconds, seconds};
-    EXPECT_EQ(PlayerCallback(input, Out.data(), 512, &time, flags, static_cast<TBasicPortAudioIO*>(&Player)),
+    EXPECT_EQ(PlayerCallback(input, Out.data(), kFramesPerBuffer, &time, flags,
+                             static_cast<TBasicPortAudioIO*>(&Player)),
               paContinue);
   }
 
   // Loads a WAV of buffers whole buffers.
   void Load(int64_t buffers) {
-    WritePlayerWav(Dir.File("t.wav"), buffers * 512);
+    WritePlayerWav(Dir.File("t.wav"), buffers * kFramesPerBuffer);
     ASSERT_EQ(Player.Player_LoadFile(Dir.File("t.wav")), 0);
     ASSERT_EQ(Player.Player_LastBuffer(), static_cast<uint32_t>(buffers - 1));
   }
 
   const int16_t* BufferOfFile(uint32_t index) const {
-    return Player.AudioFile->AudioData.Data.get() + index * kBufferSamples;
+    return Player.AudioFile->AudioData.Data.get() + index * kSamplesPerBuffer;
   }
 
   bool OutIs(const int16_t* expected) const {
@@ -46,8 +47,8 @@ class PlayerCallbackTest : public testing::Test {
   TTempDir Dir;
   TMainWindowStandIn Window;
   TDizidePortAudioIO Player{nullptr, PlayerCallback};
-  std::vector<int16_t> Out = std::vector<int16_t>(kBufferSamples, -1);
-  const std::vector<int16_t> Silence = std::vector<int16_t>(kBufferSamples, 0);
+  std::vector<int16_t> Out = std::vector<int16_t>(kSamplesPerBuffer, -1);
+  const std::vector<int16_t> Silence = std::vector<int16_t>(kSamplesPerBuffer, 0);
 };
 
 // PortAudio's clock at the first invocation, as a clock counting from the
@@ -150,7 +151,7 @@ TEST_F(PlayerCallbackTest, EachPassPlaysBuffersZeroToLastOnce) {
       {"last0_once_then_as_stopped", 1, false, {0, kSilence, kInput}, 1, 0},
       {"last0_repeat", 1, true, {0, 0, 0}, 0, 0},
   };
-  const std::vector<int16_t> input(kBufferSamples, 321);
+  const std::vector<int16_t> input(kSamplesPerBuffer, 321);
   for (const TPassCase& c : cases) {
     SCOPED_TRACE(c.Name);
     Load(c.Buffers);
@@ -216,7 +217,7 @@ TEST_F(PlayerCallbackTest, StoppedPassesInputOrSilenceAndResumesWhereItStopped) 
   Player.Player_Stop();
   EXPECT_EQ(Player.Player_BufferPos(), 5u);
 
-  const std::vector<int16_t> input(kBufferSamples, 321);
+  const std::vector<int16_t> input(kSamplesPerBuffer, 321);
   Invoke(0, 0.0, input.data());
   EXPECT_TRUE(OutIs(input.data()));
   Invoke();
@@ -239,7 +240,7 @@ TEST_F(PlayerCallbackTest, StoppedPassesInputOrSilenceAndResumesWhereItStopped) 
 
 TEST_F(PlayerCallbackTest, NothingLoadedPlaysInputOrSilenceAndNeverEnds) {
   Player.Player_Start();
-  const std::vector<int16_t> input(kBufferSamples, -5);
+  const std::vector<int16_t> input(kSamplesPerBuffer, -5);
   Invoke(0, 0.0, input.data());
   EXPECT_TRUE(OutIs(input.data()));
   Invoke();
@@ -275,7 +276,7 @@ TEST_F(PlayerCallbackTest, PublishesACopyOfTheOutputUnlessBusy) {
 
   // Without a player the output is published as it is.
   std::fill(Out.begin(), Out.end(), 9);
-  EXPECT_EQ(PlayerCallback(nullptr, Out.data(), 512, nullptr, 0, nullptr), paContinue);
+  EXPECT_EQ(PlayerCallback(nullptr, Out.data(), kFramesPerBuffer, nullptr, 0, nullptr), paContinue);
   EXPECT_EQ(LastOutputBuffer.Get()[0], 9);
 }
 
@@ -285,7 +286,7 @@ TEST_F(PlayerCallbackTest, ReportsTheLoadedFile) {
   EXPECT_EQ(Player.Player_FileSampleRate(), 44100u);
   SF_INFO info{};
   Player.Player_GetSfInfo(info);
-  EXPECT_EQ(info.frames, 3 * 512);
+  EXPECT_EQ(info.frames, 3 * kFramesPerBuffer);
   EXPECT_EQ(info.channels, 2);
   std::string version;
   Player.Player_SampleRateLibVersion(version);

@@ -42,7 +42,7 @@ class PlayerPlaybackTest : public TPlayerOnCaptureTest {
 
   // The capture once the device has handed over everything played so far.
   std::vector<int16_t> FlushedCapture() {
-    EXPECT_TRUE(Alsa.WaitForBytes(Alsa.BytesRead() + kFlushBytes, kTimeout));
+    EXPECT_TRUE(Alsa.WaitForBytes(Alsa.BytesRead() + TAlsaCaptureDevice::kLagBytes, kTimeout));
     TMainWindowStandIn::ProcessPending();
     return Alsa.Samples();
   }
@@ -77,7 +77,7 @@ TEST_F(PlayerPlaybackTest, PlaysEveryBufferOnceInOrder) {
 TEST_F(PlayerPlaybackTest, RepeatPlaysPassAfterPassWithoutEndMessage) {
   Load();
   Player->Player_SetRepeatPlay(true);
-  const std::size_t passBytes = kFileBuffers * kBufferSamples * sizeof(int16_t);
+  const std::size_t passBytes = kFileBuffers * kBufferBytes;
   std::atomic<bool> stopped{false};
   ASSERT_TRUE(Play(
       [&](TDizidePortAudioIO& p) {
@@ -102,7 +102,7 @@ TEST_F(PlayerPlaybackTest, RepeatPlaysPassAfterPassWithoutEndMessage) {
 // stream before it stops the player: without repeat the capture holds one
 // pass and then only silence, with repeat the passes follow each other.
 TEST_F(PlayerPlaybackTest, AWindowThatStopsLateHearsNothingAfterTheEnd) {
-  const std::size_t passBytes = kFileBuffers * kBufferSamples * sizeof(int16_t);
+  const std::size_t passBytes = kFileBuffers * kBufferBytes;
   const struct {
     const char* Name;
     bool Repeat;
@@ -116,7 +116,7 @@ TEST_F(PlayerPlaybackTest, AWindowThatStopsLateHearsNothingAfterTheEnd) {
     Alsa.SetBeforeRead({});
     const std::size_t start = Alsa.BytesRead();
     Player->Player_Start();
-    ASSERT_TRUE(Alsa.WaitForBytes(start + kFlushBytes + 3 * passBytes, kTimeout));
+    ASSERT_TRUE(Alsa.WaitForBytes(start + TAlsaCaptureDevice::kLagBytes + 3 * passBytes, kTimeout));
     TMainWindowStandIn::ProcessPending();
     // The window's part: stop on the end of the data, or when the user does.
     EXPECT_EQ(Window.Count(LM_ENDOFDATA), c.Repeat ? 0 : 1);
@@ -174,10 +174,10 @@ TEST_F(PlayerPlaybackTest, StoppedAtBufferFiveResumesThere) {
 TEST_F(PlayerPlaybackTest, NothingLoadedPlaysSilenceAndPostsNothing) {
   const std::size_t before = Alsa.BytesRead();
   ASSERT_TRUE(Play([](TDizidePortAudioIO&) {},
-                   [&] { return Alsa.BytesRead() > before + kFlushBytes; }));
+                   [&] { return Alsa.BytesRead() > before + TAlsaCaptureDevice::kLagBytes; }));
   StopAndSettle(*Player);
   const std::vector<int16_t> capture = FlushedCapture();
-  EXPECT_GT(capture.size(), kFlushBytes / sizeof(int16_t));
+  EXPECT_GT(capture.size(), TAlsaCaptureDevice::kLagBytes / sizeof(int16_t));
   EXPECT_TRUE(SilentFrom(capture, 0));
   EXPECT_TRUE(Window.Messages.empty());
   EXPECT_TRUE(Window.LogLines.empty());

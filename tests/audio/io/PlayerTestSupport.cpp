@@ -57,14 +57,10 @@ int TMainWindowStandIn::Count(uint32_t msg) const {
                                         [msg](const TPostedMessage& m) { return m.Msg == msg; }));
 }
 
-int16_t PlayerSample(int64_t frame, int channel) {
-  return static_cast<int16_t>(1 + (frame * 2 + channel) % 30000);
-}
-
 void WritePlayerWav(const std::string& path, int64_t frames) {
   TWavSpec spec;
   spec.Frames = frames;
-  spec.Generator = PlayerSample;
+  spec.Generator = NonSilentSample;
   WriteWav(path, spec);
 }
 
@@ -73,10 +69,10 @@ std::size_t MatchBuffers(const std::vector<int16_t>& capture, std::size_t& sampl
                          std::size_t maxBuffers) {
   while (sample + 1 < capture.size() && capture[sample] == 0 && capture[sample + 1] == 0) sample += 2;
   std::size_t matched = 0;
-  while (matched < maxBuffers && sample + kBufferSamples <= capture.size()) {
-    const int16_t* expected = block + ((first + matched) % numBuffers) * kBufferSamples;
-    if (!std::equal(expected, expected + kBufferSamples, capture.begin() + sample)) break;
-    sample += kBufferSamples;
+  while (matched < maxBuffers && sample + kSamplesPerBuffer <= capture.size()) {
+    const int16_t* expected = block + ((first + matched) % numBuffers) * kSamplesPerBuffer;
+    if (!std::equal(expected, expected + kSamplesPerBuffer, capture.begin() + sample)) break;
+    sample += kSamplesPerBuffer;
     ++matched;
   }
   return matched;

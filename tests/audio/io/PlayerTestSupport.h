@@ -53,15 +53,8 @@ class TMainWindowStandIn : public QObject {
   WindowHandle FHandle;
 };
 
-// Sample of frame f, channel c in PlayerWav files: never 0, so silence and
-// a shift by one sample show, and different in every frame of a buffer.
-int16_t PlayerSample(int64_t frame, int channel);
-
-// Writes a 44100 Hz stereo WAV of frames PlayerSample frames.
+// Writes a 44100 Hz stereo WAV of frames NonSilentSample frames.
 void WritePlayerWav(const std::string& path, int64_t frames);
-
-// One 2048-byte buffer of 1024 samples.
-constexpr std::size_t kBufferSamples = 1024;
 
 // Matches the capture from sample on: skips silent frames, then compares up
 // to maxBuffers buffers of the block, starting at buffer first and wrapping
@@ -75,11 +68,8 @@ bool SilentFrom(const std::vector<int16_t>& capture, std::size_t sample);
 
 // The file the capture tests play: 40 whole buffers and a partial one,
 // which is not played.
-constexpr int64_t kFileFrames = 40 * 512 + 100;
 constexpr uint32_t kFileBuffers = 40;
-// More than the capture device holds back: once this much more has been
-// read, everything played before has arrived.
-constexpr std::size_t kFlushBytes = 256 * 1024;
+constexpr int64_t kFileFrames = kFileBuffers * kFramesPerBuffer + 100;
 constexpr std::chrono::seconds kTimeout{30};  // of every wait of a capture test
 
 // The ALSA capture device read a little at a time, so that a rule run

@@ -328,7 +328,7 @@ TEST_F(PortaudioAPIselectorTest, SwitchFromJackToAlsaPlaysIntoTheCapture) {
 
   test::TTempDir dir;
   const std::string wav = dir.File("switch.wav");
-  test::WritePlayerWav(wav, 20 * 512 + 100);
+  test::WritePlayerWav(wav, 20 * kFramesPerBuffer + 100);
   ASSERT_EQ(player.Player_LoadFile(wav), 0);
   const TAudioFileInt16& block = player.AudioFile->AudioData;
   const uint32_t buffers = static_cast<uint32_t>(block.LastBuffer) + 1;
@@ -337,8 +337,7 @@ TEST_F(PortaudioAPIselectorTest, SwitchFromJackToAlsaPlaysIntoTheCapture) {
       [&] { return Win.Count(LM_ENDOFDATA) == 1; }, kEventTimeout));
   player.Player_Stop();  // as the window does at the end of the data
   // The last buffers are still on their way through ALSA's buffer.
-  const std::size_t tail = 256 * 1024;  // bytes, far more than ALSA holds
-  ASSERT_TRUE(devices.Alsa.WaitForBytes(devices.Alsa.BytesRead() + tail, kEventTimeout));
+  ASSERT_TRUE(devices.Alsa.WaitForBytes(devices.Alsa.BytesRead() + test::TAlsaCaptureDevice::kLagBytes, kEventTimeout));
 
   // Silence until the start, then every buffer once and in order.
   const std::vector<int16_t> samples = devices.Alsa.Samples();

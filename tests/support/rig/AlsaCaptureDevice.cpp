@@ -76,7 +76,7 @@ std::vector<int16_t> TAlsaCaptureDevice::Samples() const {
 }
 
 void TAlsaCaptureDevice::ReadLoop() {
-  uint8_t block[kReadBytes];
+  std::vector<uint8_t> block(FOptions.ReadBytes);
   while (!FStop.load()) {
     {
       std::lock_guard<std::mutex> guard(FHookLock);
@@ -88,9 +88,10 @@ void TAlsaCaptureDevice::ReadLoop() {
       if ((p.revents & POLLHUP) != 0) std::this_thread::sleep_for(std::chrono::milliseconds(1));
       continue;
     }
-    const ssize_t n = read(FFd, block, sizeof block);
+    const ssize_t n = read(FFd, block.data(), block.size());
     if (n <= 0) continue;
-    Keep(block, static_cast<std::size_t>(n));
+    HandOver(block.data(), static_cast<std::size_t>(n));
+    Keep(block.data(), static_cast<std::size_t>(n));
     FBytesRead.fetch_add(static_cast<std::size_t>(n));
     std::this_thread::sleep_for(FOptions.ReadPause);
   }
@@ -102,11 +103,34 @@ void TAlsaCaptureDevice::Keep(const uint8_t* data, std::size_t count) {
   FCapture.insert(FCapture.end(), data, data + std::min(room, count));
 }
 
+// S16_LE samples to OnSample; a read may end inside a sample.
+void TAlsaCaptureDevice::HandOver(const uint8_t* data, std::size_t count) {
+  if (!FOptions.OnSample) return;
+  for (std::size_t i = 0; i < count; ++i) {
+    if (!FLowByte) {
+      FLowByte = data[i];
+      continue;
+    }
+    FOptions.OnSample(static_cast<int16_t>(*FLowByte | (data[i] << 8)));
+    FLowByte.reset();
+  }
+}
+
 std::size_t FirstNonSilentFrame(const std::vector<int16_t>& samples) {
   for (std::size_t i = 0; i + 1 < samples.size(); i += 2) {
     if (samples[i] != 0 || samples[i + 1] != 0) return i / 2;
   }
   return samples.size() / 2;
+}
+
+std::vector<int16_t> WithoutSilentFrames(std::span<const int16_t> samples) {
+  std::vector<int16_t> sound;
+  for (std::size_t i = 0; i + 1 < samples.size(); i += 2) {
+    if (samples[i] == 0 && samples[i + 1] == 0) continue;
+    sound.push_back(samples[i]);
+    sound.push_back(samples[i + 1]);
+  }
+  return sound;
 }
 
 }  // namespace dizide::test

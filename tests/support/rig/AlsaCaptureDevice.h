@@ -10,28 +10,35 @@
 #include <cstdint>
 #include <functional>
 #include <mutex>
+#include <optional>
+#include <span>
 #include <string>
 #include <thread>
 #include <vector>
 
+#include "audio/buffer/BufferFormat.h"
 #include "support/rig/AudioEnvironment.h"
 
 namespace dizide::test {
 
 class TAlsaCaptureDevice {
  public:
-  static constexpr std::size_t kReadBytes = 2048;  // one 512-frame stereo S16 block per read
   // What ALSA's plug and file layers and the FIFO hold back: once this much
   // more has been read after a sound was played, all of it has arrived.
-  static constexpr std::size_t kLagBytes = 256 * 2048;
+  static constexpr std::size_t kLagBytes = 256 * kBufferBytes;
 
   struct TOptions {
     // Raw S16_LE stereo that the device's input delivers; /dev/zero is silence.
     std::string InFile = "/dev/zero";
     // Pause between two reads of the capture: the pace of the stream.
     std::chrono::microseconds ReadPause{1000};
+    // The most one read takes: one buffer paces the stream a buffer at a time.
+    std::size_t ReadBytes = kBufferBytes;
     // The capture keeps at most this many bytes; the rest is read and dropped.
     std::size_t MaxBytes = 64u << 20;
+    // Runs on the reader thread for every sample read, in order, so that a
+    // test can check a capture too long to keep.
+    std::function<void(int16_t sample)> OnSample;
   };
 
   // Writes the .asoundrc into a fresh HOME, makes out.raw a FIFO and starts
@@ -69,6 +76,7 @@ class TAlsaCaptureDevice {
  private:
   void ReadLoop();
   void Keep(const uint8_t* data, std::size_t count);
+  void HandOver(const uint8_t* data, std::size_t count);
 
   TOptions FOptions;
   TAudioEnvironment FEnvironment;
@@ -77,6 +85,9 @@ class TAlsaCaptureDevice {
   std::function<void()> FBeforeRead;    // guarded by FHookLock
   std::atomic<bool> FStop{false};       // written by the thread that destroys the rig
   std::atomic<std::size_t> FBytesRead{0};  // written by the reader thread
+  // Reader thread only: the low byte of a sample whose high byte comes with
+  // the next read.
+  std::optional<uint8_t> FLowByte;
   mutable std::mutex FCaptureLock;
   std::vector<uint8_t> FCapture;        // guarded by FCaptureLock
   std::thread FReader;
@@ -85,5 +96,9 @@ class TAlsaCaptureDevice {
 // Index of the first frame of interleaved stereo samples that is not
 // silent, or samples.size() / 2 when all are zero.
 std::size_t FirstNonSilentFrame(const std::vector<int16_t>& samples);
+
+// samples without the frames in which both channels are 0: what was played,
+// with the stream's silence (leading, and while stopped) taken out.
+std::vector<int16_t> WithoutSilentFrames(std::span<const int16_t> samples);
 
 }  // namespace dizide::test

@@ -17,9 +17,10 @@
 //   TJackDummyServer jack(48000);    // JACK "system" device, paced in real time
 //
 // The ALSA device is not paced by a clock: its capture file is a FIFO that a
-// reader thread drains one 2048-byte block per ReadPause, so the stream runs
-// at that pace and is bounded. SetBeforeRead lets a test act on the reader
-// thread between two blocks (for example stop a player at a chosen buffer).
+// reader thread drains one read (a buffer by default) per ReadPause, so the
+// stream runs at that pace and is bounded. SetBeforeRead lets a test act on
+// the reader thread between two reads (for example stop a player at a chosen
+// buffer).
 // Every wait is bounded and every process the rig starts is stopped by PID.
 #pragma once
 

@@ -37,7 +37,7 @@ void BM_PlayerCallback(benchmark::State& state) {
   dizide::test::TTempDir dir;
   dizide::TDizidePortAudioIO player(nullptr, dizide::PlayerCallback);
   if (player.PA_IsRunning()) player.PA_stop_and_close_Stream();  // this loop is the only caller
-  dizide::test::TWavSpec spec;
+  dizide::test::TWavFixture spec;
   spec.Frames = 64 * dizide::kFramesPerBuffer;
   dizide::test::WriteWav(dir.File("bench.wav"), spec);
   if (player.Player_LoadFile(dir.File("bench.wav")) != 0) {

@@ -167,8 +167,8 @@ TEST_F(DesktopSessionTest, UserPlaysAFileStopsAndStartsItAndOpensAnotherInTheDia
   // dialog can only start in the file's folder by remembering it.
   const std::string media = FFolder.File("media");
   std::filesystem::create_directory(media);
-  const TWavSpec first = PatternWav(kFileBuffers);
-  TWavSpec second = PatternWav(kFileBuffers);
+  const TWavFixture first = PatternWav(kFileBuffers);
+  TWavFixture second = PatternWav(kFileBuffers);
   second.Generator = [](int64_t frame, int channel) { return PatternSample(frame + 7777777, channel); };
   WriteWav(media + "/first.wav", first);
   WriteWav(media + "/second.wav", second);

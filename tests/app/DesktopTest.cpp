@@ -401,7 +401,7 @@ TEST(DemoWavPath, BesideTheProgramFirstThenTheInstalledDataFolder) {
 TEST(DesktopPlaybackTest, ADroppedWavPlaysEveryBufferOnceInOrder) {
   TAlsaCaptureDevice alsa;  // before the window: the stream goes first
   const TTempDir folder;
-  const TWavSpec spec = PatternWav(150);
+  const TWavFixture spec = PatternWav(150);
   const std::string name = folder.File("dropped.wav");
   WriteWav(name, spec);
   std::unique_ptr<TForm1> window = ShowWindow();

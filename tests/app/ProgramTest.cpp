@@ -179,7 +179,7 @@ class TPlayingProgram {
 TEST(ProgramCommandLine, FileGivenPlaysInsteadOfDemoWav) {
   TAlsaCaptureDevice alsa;
   const TTempDir folder;
-  const TWavSpec spec = PatternWav(150);
+  const TWavFixture spec = PatternWav(150);
   WriteWav(folder.File("given.wav"), spec);
   TPlayingProgram program(kProgram, {"given.wav"}, QString::fromStdString(folder.Path()));
   ASSERT_TRUE(program.Started());

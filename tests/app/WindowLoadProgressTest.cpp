@@ -290,7 +290,7 @@ INSTANTIATE_TEST_SUITE_P(
     [](const auto& info) { return std::string(info.param.Name); });
 
 TEST_F(WindowLoadProgressTest, CancelAtHalfIsAFailedLoadThatLeavesNothingToPlayAndTheNextFileLoadsAndPlays) {
-  const TWavSpec next = PatternWav(60);
+  const TWavFixture next = PatternWav(60);
   const std::string nextName = FFolder.File("pattern.wav");
   WriteWav(nextName, next);
   std::vector<std::string> answers = {Converted, nextName};

@@ -38,7 +38,7 @@ class WindowPlaybackTest : public testing::Test {
 };
 
 TEST_F(WindowPlaybackTest, DemoWavIsLoggedAndPlayedOnceThenTheWindowReturnsToBufferZero) {
-  const TWavSpec spec = PatternWav(120);
+  const TWavFixture spec = PatternWav(120);
   const TDemoWav demo(spec);
   std::unique_ptr<TForm1> window = ShowWindow();
   ASSERT_TRUE(PlayerIO->PA_IsRunning());
@@ -76,7 +76,7 @@ TEST_F(WindowPlaybackTest, DemoWavIsLoggedAndPlayedOnceThenTheWindowReturnsToBuf
 // nothing of the file is heard between the end and that stop.
 TEST_F(WindowPlaybackTest, AWindowBusyAtTheEndStopsLateAndNothingPlaysAfterTheLastBuffer) {
   constexpr int kBuffers = 40;
-  const TWavSpec spec = PatternWav(kBuffers);
+  const TWavFixture spec = PatternWav(kBuffers);
   const std::string name = FFolder.File("pattern.wav");
   WriteWav(name, spec);
   std::unique_ptr<TForm1> window = ShowWindow();
@@ -98,7 +98,7 @@ TEST_F(WindowPlaybackTest, AWindowBusyAtTheEndStopsLateAndNothingPlaysAfterTheLa
 }
 
 TEST_F(WindowPlaybackTest, ScrollBarChoosesTheFirstBufferAndStopResumesWhereItStopped) {
-  const TWavSpec spec = PatternWav(200);
+  const TWavFixture spec = PatternWav(200);
   const std::string name = FFolder.File("pattern.wav");
   WriteWav(name, spec);
   std::unique_ptr<TForm1> window = ShowWindow();

@@ -95,7 +95,7 @@ class WindowRealTimeTest : public testing::Test {
 };
 
 TEST_F(WindowRealTimeTest, IdleRefreshFollowsPlaybackWithoutSpinning) {
-  const TWavSpec spec = PatternWav(5 * 44100 / kFramesPerBuffer);  // five seconds
+  const TWavFixture spec = PatternWav(5 * 44100 / kFramesPerBuffer);  // five seconds
   const TDemoWav demo(spec);
   std::unique_ptr<TForm1> window = ShowWindow();
   ASSERT_TRUE(PlayerIO->PA_IsRunning());
@@ -186,7 +186,7 @@ TEST_F(WindowRealTimeTest, PlayingPaintsTheWindowAtMostOnceAFrame) {
 // Playing silence, every block gives the polyline the view shows already:
 // the view is not painted again.
 TEST_F(WindowRealTimeTest, PlayingSilenceLeavesTheWaveformAsItIs) {
-  TWavSpec spec = PatternWav(3 * 44100 / kFramesPerBuffer);
+  TWavFixture spec = PatternWav(3 * 44100 / kFramesPerBuffer);
   spec.Generator = [](int64_t, int) { return int16_t{0}; };
   const TDemoWav demo(spec);
   std::unique_ptr<TForm1> window = ShowWindow();

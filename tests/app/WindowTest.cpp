@@ -365,7 +365,7 @@ TEST_F(LoadTest, ConvertedLoadLogsBothRates) {
   std::unique_ptr<TForm1> window = ShowWindow();
   ASSERT_EQ(PlayerIO->PA_SampleRate(), 44100u);
   const std::string name = FFolder.File("at48k.wav");
-  TWavSpec spec = PatternWav(10 * 48000 / kFramesPerBuffer, 48000);
+  TWavFixture spec = PatternWav(10 * 48000 / kFramesPerBuffer, 48000);
   spec.Generator = [](int64_t f, int c) { return SineSample(f, c, 48000); };
   WriteWav(name, spec);
   ASSERT_EQ(window->LoadAudioFile(name), 0);

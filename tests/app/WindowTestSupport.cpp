@@ -45,7 +45,7 @@ void RunEventLoop(std::chrono::milliseconds duration) {
   WaitUntil([] { return false; }, duration);
 }
 
-TDemoWav::TDemoWav(const TWavSpec& spec) : FPath(Path()) { WriteWav(FPath, spec); }
+TDemoWav::TDemoWav(const TWavFixture& spec) : FPath(Path()) { WriteWav(FPath, spec); }
 
 TDemoWav::~TDemoWav() { std::remove(FPath.c_str()); }
 
@@ -61,14 +61,14 @@ std::unique_ptr<TForm1> ShowWindow() {
 
 std::vector<std::string> LogLines(const TForm1& window) { return MemoLines(window.LogfileMemo); }
 
-std::vector<int16_t> FileBuffers(const TWavSpec& spec, int first, int last) {
+std::vector<int16_t> FileBuffers(const TWavFixture& spec, int first, int last) {
   const std::vector<int16_t> all = ExpectedSamples(spec);
   return {all.begin() + static_cast<std::ptrdiff_t>(first * kSamplesPerBuffer),
           all.begin() + static_cast<std::ptrdiff_t>((last + 1) * kSamplesPerBuffer)};
 }
 
-TWavSpec PatternWav(int buffers, int rateHz) {
-  TWavSpec spec;
+TWavFixture PatternWav(int buffers, int rateHz) {
+  TWavFixture spec;
   spec.SampleRate = rateHz;
   spec.Frames = static_cast<int64_t>(buffers) * kFramesPerBuffer;
   return spec;

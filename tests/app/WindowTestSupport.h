@@ -31,7 +31,7 @@ void RunEventLoop(std::chrono::milliseconds duration);
 // from spec for the test's lifetime.
 class TDemoWav {
  public:
-  explicit TDemoWav(const TWavSpec& spec);
+  explicit TDemoWav(const TWavFixture& spec);
   ~TDemoWav();
   TDemoWav(const TDemoWav&) = delete;
   TDemoWav& operator=(const TDemoWav&) = delete;
@@ -49,9 +49,9 @@ std::unique_ptr<TForm1> ShowWindow();
 std::vector<std::string> LogLines(const TForm1& window);
 
 // Samples of buffers first..last (inclusive) of spec's file: 512 frames each.
-std::vector<int16_t> FileBuffers(const TWavSpec& spec, int first, int last);
+std::vector<int16_t> FileBuffers(const TWavFixture& spec, int first, int last);
 
 // A WAV of buffers whole 512-frame buffers of the rig's pattern at rateHz.
-TWavSpec PatternWav(int buffers, int rateHz = 44100);
+TWavFixture PatternWav(int buffers, int rateHz = 44100);
 
 }  // namespace dizide::test

@@ -72,8 +72,8 @@ void PutLittleEndian32(std::vector<uint8_t>& bytes, std::size_t at, uint32_t val
   for (int i = 0; i < 4; ++i) bytes.at(at + i) = static_cast<uint8_t>(value >> (8 * i));
 }
 
-TWavSpec GoodSpec(TSampleGenerator generator = NonSilentSample) {
-  return TWavSpec{.Frames = kFrames, .Generator = std::move(generator)};
+TWavFixture GoodSpec(TSampleGenerator generator = NonSilentSample) {
+  return TWavFixture{.Frames = kFrames, .Generator = std::move(generator)};
 }
 
 // A 44100 Hz stereo WAV written by libsndfile from frames of T (int or float).
@@ -214,7 +214,7 @@ const std::vector<TBadInput>& BadInputs() {
        [] { return ExpectedSamples(GoodSpec()); }},
       {"pcm_8_bit", "u8.wav",
        [](const std::string& p) {
-         TWavSpec spec = GoodSpec(EightBitSample);
+         TWavFixture spec = GoodSpec(EightBitSample);
          spec.Format = SF_FORMAT_WAV | SF_FORMAT_PCM_U8;
          WriteWav(p, spec);
        },
@@ -226,10 +226,10 @@ const std::vector<TBadInput>& BadInputs() {
        [](const std::string& p) { WriteFramesWav(p, SF_FORMAT_WAV | SF_FORMAT_FLOAT, FloatSample); }, 0,
        TShown::Nothing, TBlock::ClippedFloat},
       {"rate_8000", "r8000.wav",
-       [](const std::string& p) { WriteWav(p, TWavSpec{.SampleRate = 8000, .Frames = kFrames}); }, -1,
+       [](const std::string& p) { WriteWav(p, TWavFixture{.SampleRate = 8000, .Frames = kFrames}); }, -1,
        TShown::Nothing},
       {"rate_192001", "r192001.wav",
-       [](const std::string& p) { WriteWav(p, TWavSpec{.SampleRate = 192001, .Frames = kFrames}); }, -1,
+       [](const std::string& p) { WriteWav(p, TWavFixture{.SampleRate = 192001, .Frames = kFrames}); }, -1,
        TShown::Nothing},
       {"random_bytes_mp3", "noise.mp3", WriteRandomBytes, MPG123_DONE, TShown::CopyDiagnostic},
       {"id3_tag_only_mp3", "tag.mp3", WriteId3Only, MPG123_DONE, TShown::CopyDiagnostic},

@@ -72,7 +72,7 @@ class JackServerLossTest : public testing::Test {
 
   std::string Wav(const std::string& name, int64_t frames) {
     const std::string path = FDir.File(name);
-    WriteWav(path, TWavSpec{.Frames = frames, .Generator = NonSilentSample});
+    WriteWav(path, TWavFixture{.Frames = frames, .Generator = NonSilentSample});
     return path;
   }
 

@@ -142,7 +142,7 @@ TEST(Xrun, StoppedProcessLogsItsStatusFlagsAndPlaysOn) {
   const TJackDummyServer jack(44100);
   TTempDir dir;
   const std::string file = dir.File("long.wav");
-  WriteWav(file, TWavSpec{.Frames = kFrames, .Generator = NonSilentSample});
+  WriteWav(file, TWavFixture{.Frames = kFrames, .Generator = NonSilentSample});
   THarness harness(file);
   ASSERT_TRUE(harness.WaitForPosition(40)) << "the window plays on JACK; " << harness.State();
 
@@ -169,7 +169,7 @@ TEST(JackServerLoss, ClosingTheProgramReportsTheStuckStreamAndEnds) {
   TJackDummyServer jack(44100);
   TTempDir dir;
   const std::string file = dir.File("long.wav");
-  WriteWav(file, TWavSpec{.Frames = kFrames, .Generator = NonSilentSample});
+  WriteWav(file, TWavFixture{.Frames = kFrames, .Generator = NonSilentSample});
   THarness harness(file);
   ASSERT_TRUE(harness.WaitForPosition(40)) << "the window plays on JACK; " << harness.State();
 
@@ -192,7 +192,7 @@ TEST(JackServerLoss, ProgramEndsWithExitCodeZeroWheneverTheServerGoes) {
       -100ms, -20ms, -5ms, -2ms, -1ms, 0us, 250us, 500us, 1ms, 2ms, 3ms, 5ms, 10ms, 20ms, 50ms, 100ms};
   TTempDir dir;
   const std::string file = dir.File("long.wav");
-  WriteWav(file, TWavSpec{.Frames = kFrames, .Generator = NonSilentSample});
+  WriteWav(file, TWavFixture{.Frames = kFrames, .Generator = NonSilentSample});
   for (const std::chrono::microseconds offset : offsets) {
     SCOPED_TRACE("server stopped " + std::to_string(offset.count()) + " us after the program");
     TJackDummyServer jack(44100);

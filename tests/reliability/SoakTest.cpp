@@ -130,7 +130,7 @@ TEST(Soak, TwoHoursOfRepeatedPlayAreExactAndKeepMemoryFlat) {
 
   TTempDir dir;
   const std::string file = dir.File("six-minutes.wav");
-  WriteWav(file, TWavSpec{.SampleRate = kRateHz, .Frames = kFileFrames, .Generator = NonSilentSample});
+  WriteWav(file, TWavFixture{.SampleRate = kRateHz, .Frames = kFileFrames, .Generator = NonSilentSample});
   // The block the player will hold, loaded by a file object of its own, so
   // that the capture's reader has it before the stream starts.
   TSimpleAudioFile reference;

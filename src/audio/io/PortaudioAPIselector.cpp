@@ -35,9 +35,9 @@ constexpr int kLabelOutputTop = 122; // px
 constexpr int kComboOutputTop = 138; // px
 constexpr int kLabelPointSize = 9;   // pt
 
-const QColor kViewingColour(192, 192, 192);  // clSilver
+const QColor kViewingColour(192, 192, 192);  // silver: the panel shows the settings
 
-// clInactiveBorder: the theme's colour of an inactive window.
+// While the settings are edited: the theme's colour of an inactive window.
 QColor EditingColour() {
   return QApplication::palette().color(QPalette::Inactive, QPalette::Window);
 }

@@ -23,8 +23,8 @@
 namespace dizide {
 namespace {
 
-using test::TMp3Spec;
-using test::TWavSpec;
+using test::TMp3Fixture;
+using test::TWavFixture;
 
 constexpr uint32_t kDeviceRate = 44100;  // Hz
 const std::string kNoDataDiagnostic = "CopyRingBufferToFileBuffer()\r0\r0\r0\rLastValidBuf 0";
@@ -127,17 +127,17 @@ class AudioFileObjectTest : public ::testing::Test {
   }
   void TearDown() override { SetMessageSink(Previous); }
 
-  std::string Wav(const std::string& name, const TWavSpec& spec) {
+  std::string Wav(const std::string& name, const TWavFixture& spec) {
     const std::string path = Dir.File(name);
     test::WriteWav(path, spec);
     return path;
   }
-  std::string Mp3(const std::string& name, const TMp3Spec& spec) {
+  std::string Mp3(const std::string& name, const TMp3Fixture& spec) {
     const std::string path = Dir.File(name);
     test::WriteMp3(path, spec);
     return path;
   }
-  std::string GoodWav() { return Wav("good.wav", TWavSpec{.Frames = 4096}); }
+  std::string GoodWav() { return Wav("good.wav", TWavFixture{.Frames = 4096}); }
 
   std::vector<int16_t> Data() const {
     const int16_t* data = File.AudioData.Data.get();
@@ -216,7 +216,7 @@ TEST_F(AudioFileObjectTest, NewObjectHoldsNothing) {
 
 TEST_F(AudioFileObjectTest, WavAtTheDeviceRateLoadsEverySampleAndPlaysWholeBuffers) {
   ASSERT_EQ(File.LoadFile(Mp3("before.mp3", {}), kDeviceRate), 0);
-  const TWavSpec spec{.Frames = 100000};
+  const TWavFixture spec{.Frames = 100000};
   const std::string path = Wav("long.wav", spec);
 
   const uint64_t before = GetTickCount64();
@@ -248,7 +248,7 @@ class WavLayout : public AudioFileObjectTest, public ::testing::WithParamInterfa
 
 TEST_P(WavLayout, BecomesStereoFromTheFirstTwoChannels) {
   const TWavCase& c = GetParam();
-  const TWavSpec spec{.Channels = c.Channels, .Frames = c.Frames, .Format = c.Format};
+  const TWavFixture spec{.Channels = c.Channels, .Frames = c.Frames, .Format = c.Format};
   const std::string path = Wav("layout.wav", spec);
   ASSERT_EQ(File.LoadFile(path, kDeviceRate), 0);
   EXPECT_TRUE(Messages.empty());
@@ -280,7 +280,7 @@ INSTANTIATE_TEST_SUITE_P(Cases, WavLayout,
                          [](const auto& info) { return std::string(info.param.Name); });
 
 TEST_F(AudioFileObjectTest, MonoIsTheSameOnBothSides) {
-  const TWavSpec spec{.Channels = 1, .Frames = 1024};
+  const TWavFixture spec{.Channels = 1, .Frames = 1024};
   ASSERT_EQ(File.LoadFile(Wav("mono.wav", spec), kDeviceRate), 0);
   EXPECT_EQ(File.FileNumChannels(), 1u);
   EXPECT_EQ(File.AudioData.LastBuffer, 1);
@@ -344,7 +344,7 @@ class WavConverted : public AudioFileObjectTest, public ::testing::WithParamInte
 
 TEST_P(WavConverted, HoldsTheConvertersOutputAndKeepsTheFileRate) {
   const TConvertedCase& c = GetParam();
-  const TWavSpec spec{.SampleRate = c.SampleRate, .Channels = c.Channels, .Frames = c.Frames, .Format = c.Format,
+  const TWavFixture spec{.SampleRate = c.SampleRate, .Channels = c.Channels, .Frames = c.Frames, .Format = c.Format,
                       .Generator = [rate = c.SampleRate](int64_t f, int ch) { return test::SineSample(f, ch, rate); }};
   const std::string path = Wav("other_rate.wav", spec);
   const std::vector<int16_t> reference = ConvertedReference(ReadAsShorts(path), c.Channels, c.SampleRate, kDeviceRate);

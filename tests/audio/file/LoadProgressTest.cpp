@@ -21,8 +21,8 @@
 namespace dizide {
 namespace {
 
-using test::TMp3Spec;
-using test::TWavSpec;
+using test::TMp3Fixture;
+using test::TWavFixture;
 
 constexpr uint32_t kDeviceRate = 44100;  // Hz
 constexpr int kCancelPercent = 50;

@@ -25,13 +25,13 @@ const char* const kOnlyWav = "This program currently only supports WAV file form
 
 // A file of NonSilentSample frames; its first two channels are the same
 // whatever the channel count.
-TWavSpec PlayerSpec(int channels = 2, int format = SF_FORMAT_WAV | SF_FORMAT_PCM_16) {
-  return TWavSpec{.Channels = channels, .Frames = kFileFrames, .Format = format, .Generator = NonSilentSample};
+TWavFixture PlayerSpec(int channels = 2, int format = SF_FORMAT_WAV | SF_FORMAT_PCM_16) {
+  return TWavFixture{.Channels = channels, .Frames = kFileFrames, .Format = format, .Generator = NonSilentSample};
 }
 
 // The whole buffers that such a file must play: channels 0 and 1.
 std::vector<int16_t> PlayerBlock() {
-  return ExpectedSamples(TWavSpec{.Frames = int64_t{kFileBuffers} * kFramesPerBuffer, .Generator = NonSilentSample});
+  return ExpectedSamples(TWavFixture{.Frames = int64_t{kFileBuffers} * kFramesPerBuffer, .Generator = NonSilentSample});
 }
 
 class LoadedFilePlaybackTest : public TPlayerOnCaptureTest {

@@ -58,7 +58,7 @@ int TMainWindowStandIn::Count(uint32_t msg) const {
 }
 
 void WritePlayerWav(const std::string& path, int64_t frames) {
-  TWavSpec spec;
+  TWavFixture spec;
   spec.Frames = frames;
   spec.Generator = NonSilentSample;
   WriteWav(path, spec);

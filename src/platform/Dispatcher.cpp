@@ -22,6 +22,8 @@ template <typename... F>
 struct TOverloaded : F... {
   using F::operator()...;
 };
+template <typename... F>
+TOverloaded(F...) -> TOverloaded<F...>;
 
 }  // namespace
 

@@ -137,6 +137,13 @@ constexpr PaStreamCallbackFlags kNamedCombinations[] = {
     paOutputUnderflow | paOutputOverflow,
 };
 
+// The row of point i of the waveform's polyline (0, y0), (1, y0), (2, y1),
+// ... (n, y[n-1]) through the left samples: each frame one pixel to the
+// right of its index, the first segment horizontal.
+int PolylineRow(const int16_t* samples, int i, int height) {
+  return WaveformRow(samples[2 * std::max(0, i - 1)], height);
+}
+
 }  // namespace
 
 std::string LogFileName(const std::string& dateText) {
@@ -514,11 +521,8 @@ void TForm1::DrawWaveForm(const int16_t* samples) {
     ImageWaveForm->Changed(nullptr, 0);
     return;
   }
-  // (0, y0), (1, y0), (2, y1), ... (n, y[n-1]): each frame one pixel to
-  // the right of its index, the first segment horizontal.
   FWavePoints.resize(static_cast<std::size_t>(n) + 1);
-  FWavePoints[0] = QPoint(0, WaveformRow(samples[0], h));
-  for (int i = 1; i <= n; ++i) FWavePoints[i] = QPoint(i, WaveformRow(samples[2 * (i - 1)], h));
+  for (int i = 0; i <= n; ++i) FWavePoints[i] = QPoint(i, PolylineRow(samples, i, h));
   {
     QPainter painter(&bitmap);
     painter.setPen(QPen(QColor(kWaveColour), 1));
@@ -532,9 +536,8 @@ void TForm1::DrawWaveForm(const int16_t* samples) {
 // block.
 bool TForm1::ShowsPolylineOf(const int16_t* samples, int n, int h) const {
   if (ImageWaveForm->BitmapSize() != QSize(n, h) || FWavePoints.size() != static_cast<std::size_t>(n) + 1) return false;
-  if (FWavePoints[0].y() != WaveformRow(samples[0], h)) return false;
-  for (int i = 1; i <= n; ++i) {
-    if (FWavePoints[i].y() != WaveformRow(samples[2 * (i - 1)], h)) return false;
+  for (int i = 0; i <= n; ++i) {
+    if (FWavePoints[i].y() != PolylineRow(samples, i, h)) return false;
   }
   return true;
 }

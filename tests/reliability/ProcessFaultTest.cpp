@@ -203,7 +203,7 @@ TEST(JackServerLoss, ProgramEndsWithExitCodeZeroWheneverTheServerGoes) {
     ASSERT_EQ(kill(first, SIGTERM), 0);
     std::this_thread::sleep_for(offset < 0us ? -offset : offset);
     ASSERT_EQ(kill(second, SIGTERM), 0);
-    EXPECT_EQ(harness.WaitForEnd(), 0) << testing::PrintToString(harness.Lines("message "));
+    EXPECT_EQ(harness.WaitForEnd(), 0) << harness.State() << "; " << testing::PrintToString(harness.Lines("message "));
   }
 }
 

@@ -40,6 +40,11 @@ class TRingBuffer {
   uint32_t GetLastValidBuf() const { return LastValidBuf; }
   // Stored as it is; the ring itself never reads it.
   void SetLastValidBuf(uint32_t value) { LastValidBuf = value; }
+  // The ring holds no load: no valid buffers, the index at the first one.
+  void Empty() {
+    FBufIndex = 0;
+    LastValidBuf = 0;
+  }
   // Appends count zeroed buffers; existing buffers keep their bytes and
   // order, but the block may move, so earlier pointers are stale. Throws
   // std::length_error when the total would pass 2^31 - 1 and std::bad_alloc

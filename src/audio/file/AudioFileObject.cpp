@@ -80,7 +80,7 @@ int32_t TSimpleAudioFile::LoadFile(const std::string& fileName, uint32_t deviceS
 
 int32_t TSimpleAudioFile::LoadWavFile(const std::string& fileName, uint32_t deviceSampleRate,
                                       const TLoadProgressSink& progress) {
-  EmptyRing(RingBuffer);
+  RingBuffer.Empty();
   FileLoadTime = GetTickCount64();
   // The new block and its description stay in wav until the load has
   // succeeded: every failure, cancel included, leaves the file loaded before

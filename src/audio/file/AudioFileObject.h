@@ -22,7 +22,6 @@ constexpr int32_t kMp3FormatCode = 0x990099;  // our own SF_INFO.format for an M
 // The result of a load whose progress sink cancelled it: nothing of it plays
 // (Data and PlayPos null), and no message is shown.
 constexpr int32_t kLoadCancelled = -4;
-constexpr uint32_t kStereo = 2;  // channels of the flat block, whatever the file has
 
 // A block of 16-bit samples in a mapping of its own (see AudioBlock).
 using TSampleBlock = TMappedArray<int16_t>;

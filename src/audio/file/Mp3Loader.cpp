@@ -7,6 +7,7 @@
 #include <cstring>
 #include <exception>
 
+#include "audio/buffer/BufferFormat.h"
 #include "audio/file/AudioFileObject.h"
 #include "platform/FileNames.h"
 
@@ -20,7 +21,7 @@ constexpr uint32_t kMp3ReadsPerReport = 256;
 // Decodes the whole stream into the ring; Cancelled when progress cancelled
 // it (the ring then holds part of the stream and the count of no load).
 TLoadOutcome ReadMp3IntoRing(TAudioRingBufferST16& ring, mpg123_handle* handle, TLoadProgress& progress) {
-  EmptyRing(ring);
+  ring.Empty();
   const uint32_t size = ring.GetBufferSize();
   const int64_t estimatedFrames = mpg123_length(handle);  // from the header or the file size; < 0 unknown
   if (!progress.Start()) return {TLoadStatus::Cancelled};
@@ -61,7 +62,7 @@ TLoadOutcome DecodeWithHandle(TAudioRingBufferST16& ring, mpg123_handle* handle,
   info.channels = channels;
   if (encoding != MPG123_ENC_SIGNED_16) return {TLoadStatus::Mp3Refused, -1};
   if (rate < 0 || static_cast<unsigned long>(rate) != deviceSampleRate) return {TLoadStatus::Mp3Refused, -2};
-  if (channels != static_cast<int>(kStereo)) return {TLoadStatus::Mp3Refused, -3};
+  if (channels != static_cast<int>(kChannelsPerFrame)) return {TLoadStatus::Mp3Refused, -3};
 
   mpg123_format_none(handle);
   mpg123_format(handle, rate, channels, encoding);
@@ -92,11 +93,6 @@ TLoadOutcome DecodeWithNewHandle(TAudioRingBufferST16& ring, const std::string& 
 
 }  // namespace
 
-void EmptyRing(TAudioRingBufferST16& ring) {
-  ring.SetBufIndex(0);
-  ring.SetLastValidBuf(0);
-}
-
 TLoadOutcome DecodeMp3File(TAudioRingBufferST16& ring, const std::string& fileName, uint32_t deviceSampleRate,
                            const TLoadProgressSink& progress, SF_INFO& info) {
   const int r = mpg123_init();
@@ -106,7 +102,7 @@ TLoadOutcome DecodeMp3File(TAudioRingBufferST16& ring, const std::string& fileNa
   if (outcome.Status == TLoadStatus::Cancelled || outcome.Status == TLoadStatus::NoMemory) {
     // The ring holds only part of the file: neither a count of it nor its
     // memory may stay.
-    EmptyRing(ring);
+    ring.Empty();
     ring.ReleaseBuffers();
   }
   return outcome;

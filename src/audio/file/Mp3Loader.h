@@ -19,9 +19,6 @@ namespace dizide {
 
 inline constexpr uint32_t kRingBuffers = 1000;  // the ring's first size, and its growth step
 
-// The ring holds no load: no valid buffers, the index at the first one.
-void EmptyRing(TAudioRingBufferST16& ring);
-
 // Decodes fileName into the ring's first LastValidBuf buffers, each read a
 // whole buffer. info gets the file's rate and channels as soon as they are
 // known, its format and seekable fields with a decode that succeeds. A

@@ -10,6 +10,7 @@
 #include <optional>
 #include <utility>
 
+#include "audio/buffer/BufferFormat.h"
 #include "audio/file/SampleRateConversion.h"
 #include "platform/FileNames.h"
 
@@ -137,13 +138,13 @@ TLoadOutcome ConvertToDeviceRate(TDecodedWav& wav, uint32_t deviceRate, TLoadPro
 // a stereo block stays as it is.
 TLoadOutcome MakeStereo(TDecodedWav& wav) {
   const auto channels = static_cast<uint32_t>(wav.Info.channels);
-  if (channels == kStereo) return {};
-  std::optional<TSampleBlock> stereo = AllocateSamples(wav.Frames, kStereo);
+  if (channels == kChannelsPerFrame) return {};
+  std::optional<TSampleBlock> stereo = AllocateSamples(wav.Frames, kChannelsPerFrame);
   if (!stereo) return {TLoadStatus::NoMemory};
   const int16_t* in = wav.Block.get();
   int16_t* out = stereo->get();
   const uint32_t right = channels == 1 ? 0 : 1;
-  for (int64_t f = 0; f < wav.Frames; ++f, in += channels, out += kStereo) {
+  for (int64_t f = 0; f < wav.Frames; ++f, in += channels, out += kChannelsPerFrame) {
     out[0] = in[0];
     out[1] = in[right];
   }
@@ -153,7 +154,7 @@ TLoadOutcome MakeStereo(TDecodedWav& wav) {
 
 }  // namespace
 
-uint64_t TDecodedWav::StereoBytes() const { return static_cast<uint64_t>(Frames) * kStereo * sizeof(int16_t); }
+uint64_t TDecodedWav::StereoBytes() const { return static_cast<uint64_t>(Frames) * kBytesPerFrame; }
 
 TLoadOutcome LoadWav(const std::string& fileName, uint32_t deviceSampleRate, const TLoadProgressSink& progress,
                      TDecodedWav& wav) {

@@ -46,9 +46,12 @@ bool LostWithItsJackServer(PaStream* stream) {
 // client's leaving. Closing a JACK stream or client ourselves could meet a
 // server that is going at that very moment, which PortAudio's JACK code
 // answers with an abort (see TPortAudioSession); so on the way out
-// PortAudio's JACK stream and client are left to the process's end.
-bool LeavingJackToProcessEnd() {
-  return Application::Terminated() && Pa_HostApiTypeIdToHostApiIndex(paJACK) >= 0;
+// PortAudio's JACK stream and client are left to the process's end: stream
+// when it is a JACK stream, PortAudio itself when it has a JACK host API.
+bool LeavingJackToProcessEnd(PaStream* stream = nullptr) {
+  if (!Application::Terminated()) return false;
+  return stream != nullptr ? Pa_GetStreamHostApiType(stream) == paJACK
+                           : Pa_HostApiTypeIdToHostApiIndex(paJACK) >= 0;
 }
 
 // Index of the host API named name, -1 when there is none.
@@ -273,9 +276,8 @@ int32_t TBasicPortAudioIO::PA_stop_and_close_Stream() {
   }
   int32_t r = Pa_StopStream(stream);
   if (r != 0) ShowStreamError("Pa_StopStream", r);
-  if (Application::Terminated() && Pa_GetStreamHostApiType(stream) == paJACK) {
-    // Stopped, so that no callback runs any more, and left open for the
-    // process's end (see LeavingJackToProcessEnd).
+  if (LeavingJackToProcessEnd(stream)) {
+    // Stopped, so that no callback runs any more, and left open.
     PAConfig.Stream.store(nullptr);
     return r;
   }

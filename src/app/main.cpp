@@ -78,8 +78,7 @@ QPushButton* MakeButton(QWidget* parent, const char* caption, bool captionFont) 
 // A caption keeps the size it is placed at: a new text then repaints it
 // and asks nothing of the window's layout.
 QLabel* PlaceCaption(QLabel* caption, int left, int top, int width, int height) {
-  caption->setGeometry(left, top, width, height);
-  caption->setFixedSize(width, height);
+  Place(caption, left, top, width, height)->setFixedSize(width, height);
   return caption;
 }
 

@@ -76,16 +76,17 @@ void TextOut(QPainter& Canvas, int X, int Y, const QStaticText& Text) {
   Canvas.drawStaticText(QPoint(X, Y), Text);
 }
 
+// A text's ink stays within its line, give or take this much antialiasing.
+constexpr int kInkMarginPx = 3;
+
 // TextOut, left out where Clip keeps all of the text's ink from the bitmap:
-// the ink stays within a box of a line's height per character and a few
-// pixels of antialiasing around it, as no character is wider than a line
-// is high.
+// the ink stays within a box of a line's height per character and the ink
+// margin around it, as no character is wider than a line is high.
 void TextOutIn(QPainter& Canvas, const QRegion& Clip, int X, int Y, const QStaticText& Text,
                int LineHeightPx) {
-  constexpr int kMarginPx = 3;
   const auto chars = static_cast<int>(Text.text().size());
-  const QRect box(X - kMarginPx, Y - kMarginPx, chars * LineHeightPx + 2 * kMarginPx,
-                  LineHeightPx + 2 * kMarginPx);
+  const QRect box(X - kInkMarginPx, Y - kInkMarginPx, chars * LineHeightPx + 2 * kInkMarginPx,
+                  LineHeightPx + 2 * kInkMarginPx);
   if (Clip.intersects(box)) TextOut(Canvas, X, Y, Text);
 }
 
@@ -326,9 +327,8 @@ QRegion TAudioLevelMeterGUI::ChangedArea(const TReadings& Readings) {
     const TBarFills was = bars[i]->Fills();
     changed += BarChange(was, bars[i]->PlanBar(Readings[i]));
   }
-  // A reading's ink stays within its line, give or take a pixel or two of
-  // antialiasing, and nothing stands right of it.
-  constexpr int kInkMarginPx = 3;
+  // A reading's ink stays within its line and the ink margin, and nothing
+  // stands right of it.
   const std::array<std::string, 4> texts = ReadingStrings(Readings);
   const std::array<QPoint, 4> places = ReadingPlaces();
   for (std::size_t i = 0; i < texts.size(); ++i) {

@@ -20,18 +20,12 @@
 #include "audio/io/PortaudioAPIselector.h"
 #include "platform/Application.h"
 #include "platform/Memo.h"
+#include "support/ComboItems.h"
 #include "support/rig/AudioRig.h"
 #include "support/rig/RigProcess.h"
 
 namespace dizide::test {
 namespace {
-
-
-std::vector<std::string> Items(const QComboBox* combo) {
-  std::vector<std::string> items;
-  for (int i = 0; i < combo->count(); ++i) items.push_back(combo->itemText(i).toStdString());
-  return items;
-}
 
 TEST(JackClientLoss, EditModeKeepsItsListsAndTheStreamGoesOnWithAlsa) {
   TJackDummyServer jack(44100);
@@ -61,14 +55,7 @@ TEST(JackClientLoss, EditModeKeepsItsListsAndTheStreamGoesOnWithAlsa) {
   click();
   ASSERT_TRUE(player.PA_IsRunning()) << testing::PrintToString(win.MessageBoxes);
   ASSERT_EQ(player.PAConfig.HostAPIName, "ALSA");
-  const auto listed = [&] {
-    std::vector<std::vector<std::string>> lists;
-    for (const char* name : {"ComboAPI", "ComboInput", "ComboOutput"}) {
-      lists.push_back(Items(panel.findChild<QComboBox*>(name)));
-    }
-    return lists;
-  };
-  const std::vector<std::vector<std::string>> lists = listed();
+  const std::vector<std::vector<std::string>> lists = SelectorLists(panel);
 
   // TERM, not KILL: a killed server keeps its slot in JACK's registry.
   ASSERT_EQ(kill(jack.Pid(), SIGTERM), 0);
@@ -80,7 +67,7 @@ TEST(JackClientLoss, EditModeKeepsItsListsAndTheStreamGoesOnWithAlsa) {
   EXPECT_EQ(MemoLines(&memo), std::vector<std::string>{
                                   "Audio devices not rescanned: PortAudio's JACK client has lost its server "
                                   "and cannot be closed. A restart lists the devices present now."});
-  EXPECT_EQ(listed(), lists);
+  EXPECT_EQ(SelectorLists(panel), lists);
   EXPECT_EQ(player.PAConfig.HostAPIName, "ALSA");
 
   const std::size_t before = alsa.BytesRead();

@@ -18,6 +18,7 @@
 
 #include "app/WindowTestSupport.h"
 #include "reliability/ReliabilitySupport.h"
+#include "support/ComboItems.h"
 #include "support/HandlePosted.h"
 #include "support/HostApis.h"
 #include "support/TempDir.h"
@@ -83,12 +84,7 @@ class JackServerLossTest : public testing::Test {
 
   // The entries of the host-API, input and output lists.
   std::vector<std::vector<std::string>> Lists() const {
-    std::vector<std::vector<std::string>> lists;
-    for (const QComboBox* combo : {ComboAPI, ComboInput, ComboOutput}) {
-      std::vector<std::string>& items = lists.emplace_back();
-      for (int i = 0; i < combo->count(); ++i) items.push_back(combo->itemText(i).toStdString());
-    }
-    return lists;
+    return SelectorLists(*FWindow->APISelector);
   }
 
   bool Locked() const { return !FWindow->ButtonPlay->isEnabled() && !FWindow->ButtonClose->isEnabled(); }

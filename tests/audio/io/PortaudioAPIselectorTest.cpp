@@ -28,6 +28,7 @@
 #include "audio/io/PortaudioAPIselector.h"
 #include "platform/Application.h"
 #include "platform/Memo.h"
+#include "support/ComboItems.h"
 #include "support/HostApis.h"
 #include "support/TempDir.h"
 #include "support/rig/AudioRig.h"
@@ -37,6 +38,7 @@ namespace {
 
 using test::HostApiLines;
 using test::HostApiNamed;
+using test::Items;
 using test::TAlsaCaptureDevice;
 using test::TJackDummyServer;
 using test::TMainWindowStandIn;
@@ -96,12 +98,6 @@ std::vector<std::string> ExpectedDeviceEntries(int h, bool input) {
     }
   }
   return entries;
-}
-
-std::vector<std::string> Items(const QComboBox* combo) {
-  std::vector<std::string> items;
-  for (int i = 0; i < combo->count(); ++i) items.push_back(combo->itemText(i).toStdString());
-  return items;
 }
 
 // What the user does: picks entry index of an enabled list.

@@ -347,24 +347,24 @@ TEST(LevelMeterRedraw, FollowsTheLayout) {
 
 // A reading anywhere on the scale, often at the marks where the bars change
 // colour and at the ends, and now and then a jump.
-int32_t RandomReading(std::mt19937& Random, int32_t Was) {
-  const auto uniform = [&](int lo, int hi) { return std::uniform_int_distribution<int>(lo, hi)(Random); };
+int32_t RandomReading(std::mt19937& random, int32_t was) {
+  const auto uniform = [&](int lo, int hi) { return std::uniform_int_distribution<int>(lo, hi)(random); };
   constexpr int32_t kMarks[] = {-964, -963, -962, -181, -180, -179, -1, 0, 1, 89, 90, 91};
   switch (uniform(0, 5)) {
     case 0: return kMarks[uniform(0, static_cast<int>(std::size(kMarks)) - 1)];
     case 1: return uniform(-1200, 150);
-    default: return std::clamp(Was + uniform(-25, 25), -1000, 120);  // music moves a little per tick
+    default: return std::clamp(was + uniform(-25, 25), -1000, 120);  // music moves a little per tick
   }
 }
 
-// What the window's backing store holds where Meter sits, once the repaints
+// What the window's backing store holds where meter sits, once the repaints
 // asked for are done.
-QImage OnScreen(const QWidget& Meter) {
-  for (int i = 0; i < 5; ++i) QCoreApplication::processEvents();
-  const QWidget* window = Meter.window();
-  const QPoint at = Meter.mapTo(window, QPoint(0, 0));
+QImage OnScreen(const QWidget& meter) {
+  ProcessPending();
+  const QWidget* window = meter.window();
+  const QPoint at = meter.mapTo(window, QPoint(0, 0));
   return window->screen()
-      ->grabWindow(window->winId(), at.x(), at.y(), Meter.width(), Meter.height())
+      ->grabWindow(window->winId(), at.x(), at.y(), meter.width(), meter.height())
       .toImage()
       .convertToFormat(QImage::Format_RGB32);
 }

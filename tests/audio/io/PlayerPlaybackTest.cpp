@@ -6,19 +6,16 @@
 // reads, while the stream waits for the capture to drain.
 #include <gtest/gtest.h>
 
+#include <atomic>
 #include <memory>
 
 #include "audio/io/MainWindowMessages.h"
 #include "audio/io/PlayerTestSupport.h"
-#include "support/Deadline.h"
 #include "support/TempDir.h"
 #include "support/rig/AudioRig.h"
 
 namespace dizide::test {
 namespace {
-
-using namespace std::chrono_literals;
-
 
 class PlayerPlaybackTest : public TPlayerOnCaptureTest {
  protected:
@@ -48,7 +45,6 @@ class PlayerPlaybackTest : public TPlayerOnCaptureTest {
   }
 
   const int16_t* Block() const { return Player->AudioFile->AudioData.Data.get(); }
-
 };
 
 TEST_F(PlayerPlaybackTest, PlaysEveryBufferOnceInOrder) {

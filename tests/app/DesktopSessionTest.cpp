@@ -4,9 +4,8 @@
 // FILE, Space stops and starts it, Ctrl+O opens the open dialog in FILE's
 // folder, a name typed there and Enter loads and plays that file, Ctrl+Q
 // ends the program. Every wait is bounded and fails with what it waited for.
+#include <fcntl.h>
 #include <poll.h>
-#include <signal.h>
-#include <sys/prctl.h>
 #include <unistd.h>
 
 #include <gtest/gtest.h>
@@ -15,6 +14,7 @@
 #include <QProcess>
 #include <QProcessEnvironment>
 #include <QRegularExpression>
+#include <QStandardPaths>
 #include <QThread>
 #include <algorithm>
 #include <filesystem>
@@ -42,20 +42,13 @@ constexpr std::size_t kSilentTailBuffers = 40;  // this much silence at the end:
 class TXvfb {
  public:
   TXvfb() {
+    const std::string program = QStandardPaths::findExecutable(QStringLiteral("Xvfb")).toStdString();
+    if (program.empty()) throw std::runtime_error("Xvfb is not installed");
+    // Only the pipe's write end reaches Xvfb.
     int fds[2];
-    if (pipe(fds) != 0) throw std::runtime_error("Xvfb: no pipe");
-    const pid_t parent = getpid();
-    FPid = fork();
-    if (FPid < 0) throw std::runtime_error("Xvfb: cannot fork");
-    if (FPid == 0) {
-      prctl(PR_SET_PDEATHSIG, SIGTERM);
-      if (getppid() != parent) _exit(127);
-      close(fds[0]);
-      const std::string fd = std::to_string(fds[1]);
-      execlp("Xvfb", "Xvfb", "-displayfd", fd.c_str(), "-screen", "0", "1024x768x24", "-nolisten", "tcp",
-             static_cast<char*>(nullptr));
-      _exit(127);
-    }
+    if (pipe2(fds, O_CLOEXEC) != 0 || fcntl(fds[1], F_SETFD, 0) != 0) throw std::runtime_error("Xvfb: no pipe");
+    FPid = StartChild(
+        {program, "-displayfd", std::to_string(fds[1]), "-screen", "0", "1024x768x24", "-nolisten", "tcp"});
     close(fds[1]);
     // Xvfb writes the number of the display it took once it serves.
     std::string number;

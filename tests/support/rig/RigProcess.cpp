@@ -9,6 +9,7 @@
 
 #include <cerrno>
 #include <stdexcept>
+#include <utility>
 
 #include "support/Deadline.h"
 #include "support/rig/RigPaths.h"
@@ -17,9 +18,7 @@ extern char** environ;
 
 namespace dizide::test {
 
-pid_t StartRig(const std::vector<std::string>& args, const std::string& logFile) {
-  std::vector<std::string> argv{"/bin/bash", kAudioRigScript};
-  argv.insert(argv.end(), args.begin(), args.end());
+pid_t StartChild(std::vector<std::string> argv, const std::string& logFile) {
   std::vector<char*> cargv;
   for (std::string& a : argv) cargv.push_back(a.data());
   cargv.push_back(nullptr);
@@ -27,7 +26,7 @@ pid_t StartRig(const std::vector<std::string>& args, const std::string& logFile)
 
   const pid_t parent = getpid();
   const pid_t pid = fork();
-  if (pid < 0) throw std::runtime_error("audio rig: cannot start " + std::string(kAudioRigScript));
+  if (pid < 0) throw std::runtime_error("cannot start " + argv.front());
   if (pid == 0) {
     // Only async-signal-safe calls until exec. The child gets SIGTERM when
     // the thread that started it ends, so a test that crashes or aborts
@@ -45,6 +44,12 @@ pid_t StartRig(const std::vector<std::string>& args, const std::string& logFile)
     _exit(127);
   }
   return pid;
+}
+
+pid_t StartRig(const std::vector<std::string>& args, const std::string& logFile) {
+  std::vector<std::string> argv{"/bin/bash", kAudioRigScript};
+  argv.insert(argv.end(), args.begin(), args.end());
+  return StartChild(std::move(argv), logFile);
 }
 
 int RunRig(const std::vector<std::string>& args) {

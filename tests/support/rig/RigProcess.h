@@ -12,6 +12,12 @@
 
 namespace dizide::test {
 
+// Starts the program at the path argv[0] with argv, its input /dev/null,
+// its output and errors going to logFile (or /dev/null when empty); it
+// inherits every descriptor not marked close-on-exec. Throws
+// std::runtime_error when it cannot start.
+pid_t StartChild(std::vector<std::string> argv, const std::string& logFile = {});
+
 // Starts scripts/audio-rig with args; stdout and stderr go to logFile
 // (or /dev/null when empty). Throws std::runtime_error when it cannot start.
 pid_t StartRig(const std::vector<std::string>& args, const std::string& logFile = {});

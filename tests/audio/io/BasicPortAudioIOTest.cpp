@@ -45,7 +45,7 @@ TEST(BasicPortAudioIO, JackAt44100RunsAndReportsLoadAndTime) {
       [&] { return player.PA_CpuLoadStr() != load && player.PA_TimeStr() != time; }, 5s))
       << load << " " << time;
   // The program's own name for its JACK client, the prefix of its ports.
-  const std::vector<std::string> ports = JackPorts(jack.Name());
+  const std::vector<std::string> ports = jack.Ports();
   for (const char* port : {"dizide:in_0", "dizide:in_1", "dizide:out_0", "dizide:out_1"}) {
     EXPECT_EQ(std::count(ports.begin(), ports.end(), port), 1) << port << " in " << testing::PrintToString(ports);
   }

@@ -1,7 +1,6 @@
 // SPDX-License-Identifier: MIT
 #include "audio/io/PlayerTestSupport.h"
 
-#include <jack/jack.h>
 
 #include <QCoreApplication>
 #include <algorithm>
@@ -105,17 +104,5 @@ void TPlayerOnCaptureTest::TearDown() {
   Player.reset();
 }
 
-std::vector<std::string> JackPorts(const std::string& server) {
-  jack_status_t status{};
-  const auto options = static_cast<jack_options_t>(JackNoStartServer | JackServerName);
-  jack_client_t* client = jack_client_open("dizide-test", options, &status, server.c_str());
-  std::vector<std::string> ports;
-  if (client == nullptr) return ports;
-  const char** names = jack_get_ports(client, nullptr, nullptr, 0);
-  for (const char** name = names; name != nullptr && *name != nullptr; ++name) ports.emplace_back(*name);
-  jack_free(names);
-  jack_client_close(client);
-  return ports;
-}
 
 }  // namespace dizide::test

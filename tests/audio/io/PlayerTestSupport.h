@@ -93,8 +93,4 @@ class TPlayerOnCaptureTest : public testing::Test {
   std::unique_ptr<TDizidePortAudioIO> Player;
 };
 
-// The ports of the JACK server named server, as jack_lsp lists them; none
-// when it does not serve.
-std::vector<std::string> JackPorts(const std::string& server);
-
 }  // namespace dizide::test

@@ -432,7 +432,7 @@ TEST_F(PortaudioAPIselectorTest, DeviceThatAppearedAfterTheStartIsListedAndUsed)
   EXPECT_EQ(DeviceName(player.PA_OutputDevice()), "system");
   ExpectEditing(*panel, false);
   // Initialised again, PortAudio's JACK client still has the program's name.
-  const std::vector<std::string> ports = test::JackPorts(jack->Name());
+  const std::vector<std::string> ports = jack->Ports();
   EXPECT_NE(std::find(ports.begin(), ports.end(), "dizide:out_0"), ports.end())
       << ::testing::PrintToString(ports);
 

@@ -2,6 +2,7 @@
 #include "support/rig/JackDummyServer.h"
 
 #include <gtest/gtest.h>
+#include <jack/jack.h>
 
 #include <chrono>
 #include <cstdio>
@@ -97,6 +98,19 @@ bool TJackDummyServer::StartOnce(unsigned rateHz, const std::string& log) {
                              ") neither started nor ended on SIGTERM");
   }
   return false;
+}
+
+std::vector<std::string> TJackDummyServer::Ports() const {
+  jack_status_t status{};
+  const auto options = static_cast<jack_options_t>(JackNoStartServer | JackServerName);
+  jack_client_t* client = jack_client_open("dizide-test", options, &status, FName.c_str());
+  std::vector<std::string> ports;
+  if (client == nullptr) return ports;
+  const char** names = jack_get_ports(client, nullptr, nullptr, 0);
+  for (const char** name = names; name != nullptr && *name != nullptr; ++name) ports.emplace_back(*name);
+  jack_free(names);
+  jack_client_close(client);
+  return ports;
 }
 
 }  // namespace dizide::test

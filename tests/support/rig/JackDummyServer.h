@@ -6,6 +6,7 @@
 #include <sys/types.h>
 
 #include <string>
+#include <vector>
 
 #include "support/rig/AudioEnvironment.h"
 
@@ -28,6 +29,8 @@ class TJackDummyServer {
 
   const std::string& Name() const { return FName; }
   pid_t Pid() const { return FPid; }
+  // The server's ports, as jack_lsp lists them; none when it does not serve.
+  std::vector<std::string> Ports() const;
   const TAudioEnvironment& Environment() const { return FEnvironment; }
 
  private:

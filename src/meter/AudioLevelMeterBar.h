@@ -54,8 +54,6 @@ class TAudioLevelMeterBar {
   // What DrawBar paints for Level, worked out as DrawBar does it (the bar
   // length and rectangle follow) without painting.
   const TBarFills& PlanBar(int32_t Level);
-  // What the last DrawBar or PlanBar worked out.
-  const TBarFills& Fills() const { return FFills; }
 
   bool Vertical() const { return FVertical; }
   const TRect& Rect() const { return FRect; }

@@ -63,14 +63,6 @@ constexpr std::array<TScaleLabel, TAudioLevelMeterGUI::kScaleLabelCount> kScaleL
     {"-60", 7, 1, 1.001, 0.99},
 }};
 
-// A text laid out once and drawn many times: the same pixels as drawing the
-// string afresh, without shaping it on every tick.
-QStaticText StaticText(const std::string& Text) {
-  QStaticText text(QString::fromStdString(Text));
-  text.setTextFormat(Qt::PlainText);
-  return text;
-}
-
 // Text with its top left corner at (X, Y), in the canvas's font and pen.
 void TextOut(QPainter& Canvas, int X, int Y, const QStaticText& Text) {
   Canvas.drawStaticText(QPoint(X, Y), Text);
@@ -120,12 +112,13 @@ TBarSpans BarSpans(int32_t Thickness) {
 TAudioLevelMeterGUI::TAudioLevelMeterGUI(QWidget* AOwner)
     : QWidget(AOwner),
       FRandom(std::random_device{}()),
-      FLevelBarL(&FBitmap, true),
-      FLevelBarR(&FBitmap, true),
-      FPeakBarL(&FBitmap, false),
-      FPeakBarR(&FBitmap, false),
+      FLevelBarL(&FCache.Bitmap(), true),
+      FLevelBarR(&FCache.Bitmap(), true),
+      FPeakBarL(&FCache.Bitmap(), false),
+      FPeakBarR(&FCache.Bitmap(), false),
       FLetterL(StaticText("L")),
-      FLetterR(StaticText("R")) {
+      FLetterR(StaticText("R")),
+      FReadingTexts(kMaxReadingTexts) {
   resize(kDefaultWidthPx, kDefaultHeightPx);
   // paintEvent covers every pixel itself; Qt need not paint what lies below.
   setAttribute(Qt::WA_OpaquePaintEvent);
@@ -161,13 +154,13 @@ void TAudioLevelMeterGUI::ApplyOrientation() {
   for (TAudioLevelMeterBar* bar : {&FLevelBarL, &FLevelBarR, &FPeakBarL, &FPeakBarR}) {
     bar->SetVertical(FOrientation);
   }
-  FBitmapCurrent = false;
+  FCache.Forget();
 }
 
 void TAudioLevelMeterGUI::SetModeText(const std::string& Text) {
   FModeText = Text;
   FCaptionText = StaticText(Text);
-  FBitmapCurrent = false;
+  FCache.Forget();
 }
 
 void TAudioLevelMeterGUI::resizeEvent(QResizeEvent* Event) {
@@ -181,14 +174,13 @@ void TAudioLevelMeterGUI::moveEvent(QMoveEvent* Event) {
 }
 
 void TAudioLevelMeterGUI::UpdateLayout() {
-  if (FBitmap.size() != size()) {
-    FBitmap = QImage(size(), QImage::Format_RGB32);
-    FBitmap.fill(kBlack);
-    FReadingHeightPx = QFontMetrics(FReadingFont, &FBitmap).height();
-    FLabelHeightPx = QFontMetrics(FLabelFont, &FBitmap).height();
+  if (FCache.Fit(size())) {
+    QImage* bitmap = &FCache.Bitmap();
+    FReadingHeightPx = QFontMetrics(FReadingFont, bitmap).height();
+    FLabelHeightPx = QFontMetrics(FLabelFont, bitmap).height();
     // The fonts' pixel sizes as a canvas on the bitmap reports them, which
     // some places follow; asked once, not on every drawing.
-    QPainter canvas(&FBitmap);
+    QPainter canvas(bitmap);
     const auto pixelSize = [&](const QFont& font) {
       canvas.setFont(font);
       return canvas.fontInfo().pixelSize();
@@ -197,7 +189,6 @@ void TAudioLevelMeterGUI::UpdateLayout() {
     FCaptionFontPx = pixelSize(FCaptionFont);
     FLabelFontPx = pixelSize(FLabelFont);
   }
-  FBitmapCurrent = false;
   int32_t w = width();
   int32_t h = height();
   // The bars sit symmetrically about the middle line only across an odd
@@ -236,20 +227,19 @@ void TAudioLevelMeterGUI::LayOutScale(int32_t W, int32_t H) {
 
 void TAudioLevelMeterGUI::DrawLevels(int32_t PeakL, int32_t PeakR, int32_t LevelL,
                                      int32_t LevelR) {
-  if (FBitmap.isNull()) return;  // not laid out yet, or no room at all
+  if (FCache.Bitmap().isNull()) return;  // not laid out yet, or no room at all
   const TReadings readings{PeakL, PeakR, LevelL, LevelR};
-  if (FBitmapCurrent && readings == FShownReadings) return;
+  if (FCache.Shows(readings)) return;
   // A drawing clipped to what changed leaves every pixel as the whole
-  // drawing would; after a new layout or look everything has changed.
-  const QRegion changed = FBitmapCurrent ? ChangedArea(readings) : QRegion(FBitmap.rect());
+  // drawing would.
+  const TMeterPicture picture = Plan(readings);
+  const QRegion changed = FCache.ChangedArea(picture, ReadingBoxes());
   if (!changed.isEmpty()) {
-    QPainter canvas(&FBitmap);
+    QPainter canvas(&FCache.Bitmap());
     canvas.setClipRegion(changed);
-    Paint(canvas, readings, changed);
+    Paint(canvas, picture, changed);
   }
-  FShownReadings = readings;
-  FShownTexts = ReadingStrings(readings);
-  FBitmapCurrent = true;
+  FCache.Record(picture);
   update(changed);  // paintEvent copies what changed to the screen
 }
 
@@ -260,7 +250,7 @@ void TAudioLevelMeterGUI::ShowLevels(int32_t PeakL, int32_t PeakR, int32_t Level
     return;
   }
   const TReadings readings{PeakL, PeakR, LevelL, LevelR};
-  FPending = !(FBitmapCurrent && readings == FShownReadings);
+  FPending = !FCache.Shows(readings);
   FPendingReadings = readings;
   if (FPending) emit FrameWanted();
 }
@@ -272,72 +262,24 @@ void TAudioLevelMeterGUI::DrawPending() {
   DrawLevels(r[0], r[1], r[2], r[3]);
 }
 
-void TAudioLevelMeterGUI::Paint(QPainter& Canvas, const TReadings& Readings, const QRegion& Clip) {
+void TAudioLevelMeterGUI::Paint(QPainter& Canvas, const TMeterPicture& Picture,
+                                const QRegion& Clip) {
+  const TReadings& r = Picture.Readings;
   FillRect(Canvas, 0, 0, width(), height(), kBlack);
-  FLevelBarL.DrawBar(Canvas, Readings[2]);
-  FLevelBarR.DrawBar(Canvas, Readings[3]);
-  FPeakBarL.DrawBar(Canvas, Readings[0]);
-  FPeakBarR.DrawBar(Canvas, Readings[1]);
-  DrawTexts(Canvas, ReadingStrings(Readings), Clip);
+  FLevelBarL.DrawBar(Canvas, r[2]);
+  FLevelBarR.DrawBar(Canvas, r[3]);
+  FPeakBarL.DrawBar(Canvas, r[0]);
+  FPeakBarR.DrawBar(Canvas, r[1]);
+  DrawTexts(Canvas, Picture.Texts, Clip);
   DrawScale(Canvas);
   DrawScaleLabels(Canvas, Clip);
 }
 
-namespace {
-
-// The pixels in which two fills of a bar differ: where only one edge moved,
-// the strip between its two places, else both fills whole.
-QRegion FillChange(const TBarFill& Was, const TBarFill& Is) {
-  if (Was == Is) return {};
-  const TRect& a = Was.Rect;
-  const TRect& b = Is.Rect;
-  const auto box = [](int32_t l, int32_t t, int32_t r, int32_t bottom) {
-    return QRegion(QRect(l, t, r - l, bottom - t));
-  };
-  if (Was.Colour == Is.Colour) {
-    const bool rows = a.Top == b.Top && a.Bottom == b.Bottom;
-    const bool columns = a.Left == b.Left && a.Right == b.Right;
-    if (rows && a.Left == b.Left) return box(std::min(a.Right, b.Right), a.Top, std::max(a.Right, b.Right), a.Bottom);
-    if (rows && a.Right == b.Right) return box(std::min(a.Left, b.Left), a.Top, std::max(a.Left, b.Left), a.Bottom);
-    if (columns && a.Bottom == b.Bottom) return box(a.Left, std::min(a.Top, b.Top), a.Right, std::max(a.Top, b.Top));
-    if (columns && a.Top == b.Top) return box(a.Left, std::min(a.Bottom, b.Bottom), a.Right, std::max(a.Bottom, b.Bottom));
-  }
-  return box(a.Left, a.Top, a.Right, a.Bottom) + box(b.Left, b.Top, b.Right, b.Bottom);
-}
-
-QRegion BarChange(const TBarFills& Was, const TBarFills& Is) {
-  QRegion changed;
-  for (int i = 0; i < std::max(Was.Count, Is.Count); ++i) {
-    if (i >= Was.Count || i >= Is.Count) {
-      const TRect& r = (i < Was.Count ? Was : Is).Fill[i].Rect;
-      changed += QRect(r.Left, r.Top, r.Right - r.Left, r.Bottom - r.Top);
-    } else {
-      changed += FillChange(Was.Fill[i], Is.Fill[i]);
-    }
-  }
-  return changed;
-}
-
-}  // namespace
-
-QRegion TAudioLevelMeterGUI::ChangedArea(const TReadings& Readings) {
-  QRegion changed;
+TMeterPicture TAudioLevelMeterGUI::Plan(const TReadings& Readings) {
+  TMeterPicture picture{Readings, {}, ReadingStrings(Readings)};
   TAudioLevelMeterBar* bars[] = {&FPeakBarL, &FPeakBarR, &FLevelBarL, &FLevelBarR};
-  for (std::size_t i = 0; i < std::size(bars); ++i) {
-    const TBarFills was = bars[i]->Fills();
-    changed += BarChange(was, bars[i]->PlanBar(Readings[i]));
-  }
-  // A reading's ink stays within its line and the ink margin, and nothing
-  // stands right of it.
-  const std::array<std::string, 4> texts = ReadingStrings(Readings);
-  const std::array<QPoint, 4> places = ReadingPlaces();
-  for (std::size_t i = 0; i < texts.size(); ++i) {
-    if (texts[i] == FShownTexts[i]) continue;
-    const QPoint at = places[i];
-    changed += QRect(at.x() - kInkMarginPx, at.y() - kInkMarginPx,
-                     FBitmap.width() - at.x() + 2 * kInkMarginPx, FReadingHeightPx + 2 * kInkMarginPx);
-  }
-  return changed & FBitmap.rect();
+  for (std::size_t i = 0; i < std::size(bars); ++i) picture.Bars[i] = bars[i]->PlanBar(Readings[i]);
+  return picture;
 }
 
 std::array<std::string, 4> TAudioLevelMeterGUI::ReadingStrings(const TReadings& Readings) {
@@ -345,8 +287,8 @@ std::array<std::string, 4> TAudioLevelMeterGUI::ReadingStrings(const TReadings& 
 }
 
 std::array<QPoint, 4> TAudioLevelMeterGUI::ReadingPlaces() const {
-  const int32_t cw = FBitmap.width();
-  const int32_t ch = FBitmap.height();
+  const int32_t cw = FCache.Bitmap().width();
+  const int32_t ch = FCache.Bitmap().height();
   const int32_t w = width();
   const int32_t fs = kReadingPointSize;
   if (FOrientation) {
@@ -360,10 +302,22 @@ std::array<QPoint, 4> TAudioLevelMeterGUI::ReadingPlaces() const {
           QPoint(w - 36, ch - 2 * fs - levelY)};
 }
 
+std::array<QRect, 4> TAudioLevelMeterGUI::ReadingBoxes() const {
+  std::array<QRect, 4> boxes;
+  const std::array<QPoint, 4> places = ReadingPlaces();
+  for (std::size_t i = 0; i < boxes.size(); ++i) {
+    const QPoint at = places[i];
+    boxes[i] = QRect(at.x() - kInkMarginPx, at.y() - kInkMarginPx,
+                     FCache.Bitmap().width() - at.x() + 2 * kInkMarginPx,
+                     FReadingHeightPx + 2 * kInkMarginPx);
+  }
+  return boxes;
+}
+
 void TAudioLevelMeterGUI::DrawTexts(QPainter& Canvas, const std::array<std::string, 4>& Texts,
                                     const QRegion& Clip) {
-  const int32_t cw = FBitmap.width();
-  const int32_t ch = FBitmap.height();
+  const int32_t cw = FCache.Bitmap().width();
+  const int32_t ch = FCache.Bitmap().height();
   const int32_t h = height();
   Canvas.setFont(FReadingFont);
   Canvas.setPen(QColor(kWhite));
@@ -379,7 +333,7 @@ void TAudioLevelMeterGUI::DrawTexts(QPainter& Canvas, const std::array<std::stri
   // PeakL, LevelL, LevelR, PeakR
   const std::array<QPoint, 4> places = ReadingPlaces();
   for (const std::size_t i : {0u, 2u, 3u, 1u}) {
-    TextOutIn(Canvas, Clip, places[i].x(), places[i].y(), ReadingText(Texts[i]), FReadingHeightPx);
+    TextOutIn(Canvas, Clip, places[i].x(), places[i].y(), FReadingTexts.Text(Texts[i]), FReadingHeightPx);
   }
   if (FOrientation) {
     Canvas.setFont(FCaptionFont);
@@ -389,13 +343,6 @@ void TAudioLevelMeterGUI::DrawTexts(QPainter& Canvas, const std::array<std::stri
     TextOut(Canvas, RoundToInt((cw - t) / 1.7), RoundToInt(h - 1.5 * captionHeight),
             FCaptionText);
   }
-}
-
-const QStaticText& TAudioLevelMeterGUI::ReadingText(const std::string& Text) {
-  auto found = FReadingTexts.find(Text);
-  if (found != FReadingTexts.end()) return found->second;
-  if (FReadingTexts.size() >= kMaxReadingTexts) FReadingTexts.clear();
-  return FReadingTexts.emplace(Text, StaticText(Text)).first->second;
 }
 
 void TAudioLevelMeterGUI::DrawScale(QPainter& Canvas) const {
@@ -431,8 +378,8 @@ void TAudioLevelMeterGUI::DrawScale(QPainter& Canvas) const {
 }
 
 void TAudioLevelMeterGUI::DrawScaleLabels(QPainter& Canvas, const QRegion& Clip) {
-  const int32_t cw = FBitmap.width();
-  const int32_t ch = FBitmap.height();
+  const int32_t cw = FCache.Bitmap().width();
+  const int32_t ch = FCache.Bitmap().height();
   Canvas.setFont(FLabelFont);
   const int32_t fs = kLabelPointSize;
   const double fh = FLabelFontPx;
@@ -454,8 +401,9 @@ void TAudioLevelMeterGUI::DrawScaleLabels(QPainter& Canvas, const QRegion& Clip)
 void TAudioLevelMeterGUI::paintEvent(QPaintEvent* Event) {
   QPainter screen(this);
   // Only before the first layout does the bitmap not cover the control.
-  if (FBitmap.size() != size()) screen.fillRect(rect(), QColor(kBlack));
-  for (const QRect& r : Event->region()) screen.drawImage(r.topLeft(), FBitmap, r);
+  const QImage& bitmap = FCache.Bitmap();
+  if (bitmap.size() != size()) screen.fillRect(rect(), QColor(kBlack));
+  for (const QRect& r : Event->region()) screen.drawImage(r.topLeft(), bitmap, r);
 }
 
 void TAudioLevelMeterGUI::mouseReleaseEvent(QMouseEvent* Event) {

@@ -2,9 +2,9 @@
 // TAudioLevelMeterGUI: the painted stereo level meter. It is handed four
 // readings in tenths of a dB (0 = full scale, -963 = silence) and draws the
 // level and peak bars, the dB scale, the readings and, upright, the mode
-// caption into an off-screen bitmap. New readings redraw only the bars'
-// and readings' pixels that change, and only those reach the screen.
-// It knows nothing of audio; on its own it idles with a low flicker.
+// caption into an off-screen bitmap. Its bitmap cache tells it which pixels
+// new readings change: only those are redrawn, and only those reach the
+// screen. It knows nothing of audio; on its own it idles with a low flicker.
 #pragma once
 
 #include <QFont>
@@ -12,7 +12,6 @@
 #include <QPoint>
 #include <QRect>
 #include <QRegion>
-#include <QSize>
 #include <QStaticText>
 #include <QTimer>
 #include <QWidget>
@@ -20,9 +19,10 @@
 #include <cstdint>
 #include <random>
 #include <string>
-#include <unordered_map>
 
 #include "meter/AudioLevelMeterBar.h"
+#include "meter/MeterBitmapCache.h"
+#include "meter/StaticTextCache.h"
 
 namespace dizide {
 
@@ -60,7 +60,7 @@ class TAudioLevelMeterGUI : public QWidget {
   static std::string TenthsToStr(int32_t Value);
 
   // Read-only views for the tests.
-  const QImage& Bitmap() const { return FBitmap; }
+  const QImage& Bitmap() const { return FCache.Bitmap(); }
   const std::array<int32_t, kScaleTicks>& Scale() const { return FScale; }
   int32_t ScaleLength() const { return FScaleLength; }
   const TAudioLevelMeterBar& LevelBarL() const { return FLevelBarL; }
@@ -96,23 +96,27 @@ class TAudioLevelMeterGUI : public QWidget {
   void LayOutScale(int32_t W, int32_t H);
   // PeakL, PeakR, LevelL, LevelR: tenths of a dB.
   using TReadings = std::array<int32_t, 4>;
-  // The whole drawing within Clip, the canvas's clip: what falls outside
-  // it is left out.
-  void Paint(QPainter& Canvas, const TReadings& Readings, const QRegion& Clip);
-  // What of the bitmap a drawing of Readings changes, against the shown one.
-  QRegion ChangedArea(const TReadings& Readings);
+  // The whole drawing of Picture within Clip, the canvas's clip: what
+  // falls outside it is left out.
+  void Paint(QPainter& Canvas, const TMeterPicture& Picture, const QRegion& Clip);
+  // What a drawing of Readings puts in the bitmap where ticks differ.
+  TMeterPicture Plan(const TReadings& Readings);
   void DrawTexts(QPainter& Canvas, const std::array<std::string, 4>& Texts, const QRegion& Clip);
   static std::array<std::string, 4> ReadingStrings(const TReadings& Readings);
   // Top left corners of the readings' texts, in the order of ReadingStrings.
   std::array<QPoint, 4> ReadingPlaces() const;
-  const QStaticText& ReadingText(const std::string& Text);
+  // The boxes the readings' texts' ink stays within, in the same order:
+  // a line high with the ink margin, and on to the right edge, as nothing
+  // stands right of a reading.
+  std::array<QRect, 4> ReadingBoxes() const;
   void DrawScale(QPainter& Canvas) const;
   void DrawScaleLabels(QPainter& Canvas, const QRegion& Clip);
 
   bool FOrientation = false;
   // Scale length, then the tick positions along the scale in pixels.
   std::array<int32_t, kScaleTicks> FScale{383, 350, 317, 284, 241, 204, 168, 132, 110, 90};
-  QImage FBitmap;  // the back buffer, client-sized after the first layout
+  // The back buffer, client-sized after the first layout, and what it shows.
+  TMeterBitmapCache FCache;
   int32_t FIdleA = 0;  // idle peak level, tenths above -92 dB
   int32_t FIdleB = 0;  // idle level, tenths above -94 dB
   std::minstd_rand FRandom;
@@ -136,16 +140,11 @@ class TAudioLevelMeterGUI : public QWidget {
   int FReadingFontPx = 0;        // the fonts' pixel sizes in the bitmap
   int FCaptionFontPx = 0;
   int FLabelFontPx = 0;
-  // The readings' texts laid out so far, by text.
-  std::unordered_map<std::string, QStaticText> FReadingTexts;
+  // The readings' texts laid out so far.
+  TStaticTextCache FReadingTexts;
 
-  // What the bitmap shows, so that a tick redraws and repaints only what
-  // changed, and an unchanged tick nothing.
-  bool FBitmapCurrent = false;
-  TReadings FShownReadings{};
   TReadings FPendingReadings{};
   bool FPending = false;  // FPendingReadings wait to be drawn
-  std::array<std::string, 4> FShownTexts;
 };
 
 }  // namespace dizide

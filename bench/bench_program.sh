@@ -57,7 +57,7 @@ own_xvfb() {
 }
 
 start_jack_dummy bench_program
-export JACK_DEFAULT_SERVER="$JACK_NAME" JACK_NO_START_SERVER=1
+export JACK_DEFAULT_SERVER="$JACK_SERVER" JACK_NO_START_SERVER=1
 
 # Two HOMEs: in one ALSA offers no device, so PortAudio's default host API is
 # JACK; in the other ALSA's default device plays into this JACK server

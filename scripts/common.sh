@@ -70,13 +70,13 @@ JACK_READY_WAIT=10   # seconds for a server to serve once it has started
 # which every later child of this shell inherits, and names the server
 # after it in JACK_SERVER; ends the script when none frees in time.
 take_jack_slot() {
-  local deadline=$(( SECONDS + JACK_SLOT_WAIT )) i slot
-  (umask 0 && mkdir -p "$JACK_SLOT_DIR")
+  local deadline=$(( SECONDS + JACK_SLOT_WAIT )) i
+  # The slots are files that every user may lock, made once.
+  (umask 0 && mkdir -p "$JACK_SLOT_DIR" \
+    && for (( i = 0; i < JACK_SLOT_COUNT; i++ )); do : >>"$JACK_SLOT_DIR/$i" 2>/dev/null || true; done)
   while :; do
     for (( i = 0; i < JACK_SLOT_COUNT; i++ )); do
-      slot="$JACK_SLOT_DIR/$i"
-      (umask 0 && : >>"$slot") 2>/dev/null || true
-      exec {JACK_SLOT_FD}<"$slot"
+      exec {JACK_SLOT_FD}<"$JACK_SLOT_DIR/$i"
       if flock -n "$JACK_SLOT_FD"; then
         JACK_SERVER="dizide-jack-$i"
         return 0
@@ -106,7 +106,7 @@ jack_wait_ready() {
 # start_jack_server RATE LOG: starts a JACK dummy server at RATE Hz in the
 # background, its output in LOG, once it holds a slot, and waits until it
 # serves. Its PID is in JACK_PID, and in BACKGROUND_PIDS with the other
-# processes of the script, its name in JACK_NAME. False when it does not
+# processes of the script, its name in JACK_SERVER. False when it does not
 # serve in time; it still runs then.
 start_jack_server() {
   take_jack_slot
@@ -115,13 +115,12 @@ start_jack_server() {
   JACK_PID=$!
   BACKGROUND_PIDS+=("$JACK_PID")
   exec {JACK_SLOT_FD}<&-  # the server holds the slot, and nothing started after it
-  JACK_NAME="$JACK_SERVER"
-  jack_wait_ready "$JACK_NAME"
+  jack_wait_ready "$JACK_SERVER"
 }
 
 # start_jack_dummy WHO: for scripts that began with background_init: a JACK
 # dummy server at 44100 Hz, ready when this returns, with its name in
-# JACK_NAME; WHO names the script in its error message.
+# JACK_SERVER; WHO names the script in its error message.
 start_jack_dummy() {
   start_jack_server 44100 "$WORK/jackd.log" \
     || { echo "$1: the JACK dummy device did not start" >&2; cat "$WORK/jackd.log" >&2; exit 1; }

@@ -87,9 +87,11 @@ start_dizide() {
 }
 
 # new_jack_ports BEFORE: the ports jack_lsp lists now that it did not list
-# in the file BEFORE; has_new_jack_ports BEFORE: whether there are any.
+# in the file BEFORE; has_new_jack_ports BEFORE [PATTERN]: whether two of
+# them (matching PATTERN) are there, the stereo pair every program here
+# registers.
 new_jack_ports() { jack_lsp | grep -vxFf "$1" || true; }
-has_new_jack_ports() { new_jack_ports "$1" | grep -q .; }
+has_new_jack_ports() { [ "$(new_jack_ports "$1" | grep -cE "${2:-.}")" -ge 2 ]; }
 
 # start_fed_meter TAG INPUTS COMMAND...: a meter program on its own X
 # server, and an `mpg123 -o jack` playing Demo.mp3 on repeat that is
@@ -105,7 +107,7 @@ start_fed_meter() {
     DISPLAY="${DISPLAYS[$tag]}" "$@" >"$WORK/$tag.log" 2>&1 &
     BACKGROUND_PIDS+=($!)
     PIDS[$tag]=$!
-    wait_for 10 has_new_jack_ports "$WORK/ports.before" && break
+    wait_for 10 has_new_jack_ports "$WORK/ports.before" "$input_ports" && break
     # meterbridge's SDL now and then fails to open a display that has just
     # come up: once more.
     if [ "$attempt" = 2 ] || kill -0 "${PIDS[$tag]}" 2>/dev/null; then
@@ -115,7 +117,6 @@ start_fed_meter() {
     fi
     sleep 1
   done
-  sleep 0.5  # all of its ports
   mapfile -t inputs < <(new_jack_ports "$WORK/ports.before" | grep -E "$input_ports")
   jack_lsp >"$WORK/ports.before"
   mpg123 -q -o jack -a none --loop -1 "$WORK/Demo.mp3" >"$WORK/$tag.mpg123.log" 2>&1 &
@@ -123,7 +124,6 @@ start_fed_meter() {
   PIDS[$tag.mpg123]=$!
   wait_for 10 has_new_jack_ports "$WORK/ports.before" \
     || { echo "bench_program: mpg123 for $tag did not join the JACK server"; cat "$WORK/$tag.mpg123.log"; exit 1; }
-  sleep 0.5
   mapfile -t outputs < <(new_jack_ports "$WORK/ports.before")
   local i
   for i in 0 1; do

@@ -77,6 +77,10 @@ class TAlsaCaptureDevice {
   void ReadLoop();
   void Keep(const uint8_t* data, std::size_t count);
   void HandOver(const uint8_t* data, std::size_t count);
+  // Steps from (a byte offset into the capture, at a frame's start) over
+  // the silent frames kept so far; true once it stands at a frame that is
+  // not silent. A later call goes on from there.
+  bool SoundFrom(std::size_t& from) const;
 
   TOptions FOptions;
   TAudioEnvironment FEnvironment;

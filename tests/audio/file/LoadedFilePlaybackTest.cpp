@@ -53,7 +53,7 @@ class LoadedFilePlaybackTest : public TPlayerOnCaptureTest {
     const bool ended = TMainWindowStandIn::ProcessEventsUntil([&] { return stopped.load(); }, kTimeout);
     Alsa.SetBeforeRead({});
     if (!ended) return testing::AssertionFailure() << "the end of the data was never reached";
-    if (!Alsa.WaitForBytes(Alsa.BytesRead() + TAlsaCaptureDevice::kLagBytes, kTimeout))
+    if (!Alsa.WaitForPlayed(kTimeout))
       return testing::AssertionFailure() << "the capture stopped";
     TMainWindowStandIn::ProcessPending();
     const std::vector<int16_t> capture = Alsa.Samples();

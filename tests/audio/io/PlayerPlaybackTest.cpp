@@ -39,7 +39,7 @@ class PlayerPlaybackTest : public TPlayerOnCaptureTest {
 
   // The capture once the device has handed over everything played so far.
   std::vector<int16_t> FlushedCapture() {
-    EXPECT_TRUE(Alsa.WaitForBytes(Alsa.BytesRead() + TAlsaCaptureDevice::kLagBytes, kTimeout));
+    EXPECT_TRUE(Alsa.WaitForPlayed(kTimeout));
     TMainWindowStandIn::ProcessPending();
     return Alsa.Samples();
   }

@@ -333,7 +333,7 @@ TEST_F(PortaudioAPIselectorTest, SwitchFromJackToAlsaPlaysIntoTheCapture) {
       [&] { return Win.Count(LM_ENDOFDATA) == 1; }, kEventTimeout));
   player.Player_Stop();  // as the window does at the end of the data
   // The last buffers are still on their way through ALSA's buffer.
-  ASSERT_TRUE(devices.Alsa.WaitForBytes(devices.Alsa.BytesRead() + test::TAlsaCaptureDevice::kLagBytes, kEventTimeout));
+  ASSERT_TRUE(devices.Alsa.WaitForPlayed(kEventTimeout));
 
   // Silence until the start, then every buffer once and in order.
   const std::vector<int16_t> samples = devices.Alsa.Samples();

@@ -53,6 +53,10 @@ bool TAlsaCaptureDevice::WaitForBytes(std::size_t bytes, std::chrono::millisecon
   return PollUntil([&] { return FBytesRead.load() >= bytes; }, timeout);
 }
 
+bool TAlsaCaptureDevice::WaitForPlayed(std::chrono::milliseconds timeout) const {
+  return WaitForBytes(BytesRead() + kLagBytes, timeout);
+}
+
 bool TAlsaCaptureDevice::WaitForSoundOf(std::size_t bytes, std::chrono::milliseconds timeout) const {
   const TDeadline deadline(timeout);
   std::size_t soundStart = 0;  // in bytes

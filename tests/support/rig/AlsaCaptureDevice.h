@@ -65,6 +65,10 @@ class TAlsaCaptureDevice {
   // Waits until at least bytes have been read, up to timeout; true if so.
   bool WaitForBytes(std::size_t bytes, std::chrono::milliseconds timeout) const;
 
+  // Waits until the lag more than now has been read, up to timeout; true if
+  // so. Then all that was played before the call has arrived in the capture.
+  bool WaitForPlayed(std::chrono::milliseconds timeout) const;
+
   // Waits until the capture holds a sound (a frame that is not silent) and
   // bytes more from its start on, and the lag after them, up to timeout;
   // true if so. For a program whose start takes however long it takes.

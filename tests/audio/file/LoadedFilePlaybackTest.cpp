@@ -43,14 +43,7 @@ class LoadedFilePlaybackTest : public TPlayerOnCaptureTest {
   testing::AssertionResult PlaysFromBufferToTheEnd(uint32_t first) {
     const std::size_t from = Alsa.Samples().size();
     std::atomic<bool> stopped{false};
-    Alsa.SetBeforeRead([&] {
-      if (Player->Player_Finished() && !stopped.load()) {
-        StopAndSettle(*Player);
-        stopped.store(true);
-      }
-    });
-    Player->Player_Start();
-    const bool ended = TMainWindowStandIn::ProcessEventsUntil([&] { return stopped.load(); }, kTimeout);
+    const bool ended = Play(StopAtTheEnd(stopped), [&] { return stopped.load(); });
     Alsa.SetBeforeRead({});
     if (!ended) return testing::AssertionFailure() << "the end of the data was never reached";
     if (!Alsa.WaitForPlayed(kTimeout))

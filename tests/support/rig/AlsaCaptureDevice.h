@@ -38,7 +38,7 @@ class TAlsaCaptureDevice {
     std::size_t MaxBytes = 64u << 20;
     // Runs on the reader thread for every sample read, in order, so that a
     // test can check a capture too long to keep.
-    std::function<void(int16_t sample)> OnSample;
+    std::function<void(int16_t sample)> OnSample{};
   };
 
   // Writes the .asoundrc into a fresh HOME, makes out.raw a FIFO and starts

@@ -57,8 +57,7 @@ std::vector<int16_t> ConvertedReference(const std::vector<int16_t>& samples, int
   std::vector<float> in(samples.size());
   src_short_to_float_array(samples.data(), in.data(), static_cast<int>(samples.size()));
   const auto inputFrames = static_cast<long>(samples.size() / channels);
-  const test::TSrcSimpleResult out = test::SrcSimpleReference(
-      in.data(), inputFrames, fromRate, toRate, channels, test::RoundedOutputFrames(inputFrames, fromRate, toRate));
+  const test::TSrcSimpleResult out = test::SrcSimpleAtRoundedSize(in.data(), inputFrames, fromRate, toRate, channels);
   EXPECT_EQ(out.Error, 0);
   std::vector<int16_t> result(static_cast<size_t>(out.Frames) * channels);
   src_float_to_short_array(out.Samples.data(), result.data(), static_cast<int>(result.size()));

@@ -11,7 +11,6 @@
 
 #include "audio/io/MainWindowMessages.h"
 #include "audio/io/PlayerTestSupport.h"
-#include "support/TempDir.h"
 #include "support/rig/AudioRig.h"
 
 namespace dizide::test {

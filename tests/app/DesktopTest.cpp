@@ -411,7 +411,7 @@ TEST(DesktopPlaybackTest, ADroppedWavPlaysEveryBufferOnceInOrder) {
   ASSERT_TRUE(WaitUntil([&] { return window->EditFileName->text().toStdString() == name; }, kTimeout));
   ASSERT_TRUE(WaitUntil([&] { return window->ButtonPlay->text() == "Play"; }, kTimeout))
       << "the end of the data stops the player";
-  ASSERT_TRUE(alsa.WaitForBytes(alsa.BytesRead() + TAlsaCaptureDevice::kLagBytes, kTimeout));
+  ASSERT_TRUE(alsa.WaitForPlayed(kTimeout));
   const std::vector<int16_t> played = WithoutSilentFrames(alsa.Samples());
   const std::vector<int16_t> expected = FileBuffers(spec, 0, 149);
   ASSERT_GE(played.size(), expected.size());

@@ -329,7 +329,7 @@ TEST_F(WindowLoadProgressTest, CancelAtHalfIsAFailedLoadThatLeavesNothingToPlayA
   Window->ButtonLoadFileClick();
   EXPECT_EQ(Window->EditFileName->text().toStdString(), nextName);
   ASSERT_TRUE(WaitUntil([&] { return Window->ButtonPlay->text() == "Play"; }, kPlayTimeout));
-  ASSERT_TRUE(FAlsa.WaitForBytes(FAlsa.BytesRead() + TAlsaCaptureDevice::kLagBytes, kPlayTimeout));
+  ASSERT_TRUE(FAlsa.WaitForPlayed(kPlayTimeout));
   const std::vector<int16_t> played = WithoutSilentFrames(FAlsa.Samples());
   const std::vector<int16_t> expected = FileBuffers(next, 0, 59);
   ASSERT_GE(played.size(), expected.size());

@@ -65,7 +65,7 @@ TEST_F(WindowPlaybackTest, DemoWavIsLoggedAndPlayedOnceThenTheWindowReturnsToBuf
   EXPECT_TRUE(window->ButtonLoadFile->isEnabled());
   EXPECT_EQ(View(*window), ViewOf(*window, FileBuffers(spec, 0, 0))) << "the view shows buffer 0";
 
-  ASSERT_TRUE(FAlsa.WaitForBytes(FAlsa.BytesRead() + TAlsaCaptureDevice::kLagBytes, kPlayTimeout));
+  ASSERT_TRUE(FAlsa.WaitForPlayed(kPlayTimeout));
   // Every buffer once, in order, and nothing of the file after the pass.
   const std::vector<int16_t> played = WithoutSilentFrames(FAlsa.Samples());
   EXPECT_TRUE(played == FileBuffers(spec, 0, 119)) << played.size() / kSamplesPerBuffer << " buffers";
@@ -91,7 +91,7 @@ TEST_F(WindowPlaybackTest, AWindowBusyAtTheEndStopsLateAndNothingPlaysAfterTheLa
   ASSERT_TRUE(WaitUntil([&] { return window->ButtonPlay->text() == "Play"; }, kPlayTimeout));
   EXPECT_FALSE(PlayerIO->Player_Finished());
   EXPECT_EQ(PlayerIO->Player_BufferPos(), 0u);
-  ASSERT_TRUE(FAlsa.WaitForBytes(FAlsa.BytesRead() + TAlsaCaptureDevice::kLagBytes, kPlayTimeout));
+  ASSERT_TRUE(FAlsa.WaitForPlayed(kPlayTimeout));
 
   const std::vector<int16_t> played = WithoutSilentFrames(FAlsa.Samples());
   EXPECT_TRUE(played == FileBuffers(spec, 0, kBuffers - 1)) << played.size() / kSamplesPerBuffer << " buffers";
@@ -121,7 +121,7 @@ TEST_F(WindowPlaybackTest, ScrollBarChoosesTheFirstBufferAndStopResumesWhereItSt
   EXPECT_EQ(PlayerIO->Player_BufferPos(), stoppedAt);
   window->ButtonPlayClick();
   ASSERT_TRUE(WaitUntil([&] { return window->ButtonPlay->text() == "Play"; }, kPlayTimeout));
-  ASSERT_TRUE(FAlsa.WaitForBytes(FAlsa.BytesRead() + TAlsaCaptureDevice::kLagBytes, kPlayTimeout));
+  ASSERT_TRUE(FAlsa.WaitForPlayed(kPlayTimeout));
 
   // Buffers 7 .. stoppedAt - 1, then silence, then stoppedAt .. 199.
   const std::vector<int16_t> capture = FAlsa.Samples();

@@ -454,7 +454,7 @@ class WindowBadInput : public testing::TestWithParam<TBadInput> {
   // handed over everything played.
   void WaitForTheEnd() {
     ASSERT_TRUE(WaitUntil([&] { return FWindow->ButtonPlay->text() == "Play"; }, kPlayTimeout));
-    ASSERT_TRUE(FAlsa.WaitForBytes(FAlsa.BytesRead() + TAlsaCaptureDevice::kLagBytes, kPlayTimeout));
+    ASSERT_TRUE(FAlsa.WaitForPlayed(kPlayTimeout));
   }
 
   // Loads name through the dialog, lets it play to its end and checks the

@@ -173,7 +173,7 @@ TEST_F(JackServerLossTest, WindowRespondsAndSwitchesToTheCaptureDeviceWithoutRes
   ASSERT_EQ(FWindow->ButtonPlay->text(), "Stop");
   const std::vector<int16_t> block = PlayableBlock(PlayerIO->AudioFile->AudioData);
   ASSERT_TRUE(WaitUntil([&] { return FWindow->ButtonPlay->text() == "Play"; }, kTimeout)) << "the end of the data";
-  ASSERT_TRUE(FAlsa.WaitForBytes(FAlsa.BytesRead() + TAlsaCaptureDevice::kLagBytes, kTimeout));
+  ASSERT_TRUE(FAlsa.WaitForPlayed(kTimeout));
   EXPECT_TRUE(PlayedOnce(FAlsa.Samples(), from, block));
 
   // Closing the window closes the capture device's stream without a word.

@@ -12,6 +12,12 @@ int HostApiNamed(const std::string& name) {
   return -1;
 }
 
+std::vector<std::string> HostApiNames() {
+  std::vector<std::string> names;
+  for (int i = 0; i < Pa_GetHostApiCount(); ++i) names.push_back(Pa_GetHostApiInfo(i)->name);
+  return names;
+}
+
 std::vector<std::string> HostApiLines(int count) {
   std::vector<std::string> lines;
   for (int i = 0; i < count; ++i) {

@@ -12,6 +12,9 @@ namespace dizide::test {
 // The index of the host API called name; -1 when PortAudio has none.
 int HostApiNamed(const std::string& name);
 
+// The names of all host APIs, by index.
+std::vector<std::string> HostApiNames();
+
 // One line "  Host API i:  N devices NAME" for each of the first count host
 // APIs, as the PortAudio report lists them.
 std::vector<std::string> HostApiLines(int count);

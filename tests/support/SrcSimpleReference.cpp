@@ -9,11 +9,12 @@ namespace {
 
 double Ratio(int fromRate, int toRate) { return static_cast<double>(toRate) / fromRate; }
 
-}  // namespace
-
+// frames x toRate / fromRate rounded to the nearest whole frame, ties to even.
 long RoundedOutputFrames(long frames, int fromRate, int toRate) {
   return static_cast<long>(std::nearbyint(static_cast<double>(frames) * Ratio(fromRate, toRate)));
 }
+
+}  // namespace
 
 TSrcSimpleResult SrcSimpleReference(const float* in, long frames, int fromRate, int toRate, int channels,
                                     long outputFrames, int converter) {
@@ -29,6 +30,12 @@ TSrcSimpleResult SrcSimpleReference(const float* in, long frames, int fromRate, 
   result.Error = src_simple(&data, converter, channels);
   result.Frames = data.output_frames_gen;
   return result;
+}
+
+TSrcSimpleResult SrcSimpleAtRoundedSize(const float* in, long frames, int fromRate, int toRate, int channels,
+                                        int converter) {
+  return SrcSimpleReference(in, frames, fromRate, toRate, channels, RoundedOutputFrames(frames, fromRate, toRate),
+                            converter);
 }
 
 }  // namespace dizide::test

@@ -18,13 +18,15 @@ struct TSrcSimpleResult {
   std::vector<float> Samples;
 };
 
-// frames x toRate / fromRate rounded to the nearest whole frame, ties to
-// even: the output size the conversion gives itself.
-long RoundedOutputFrames(long frames, int fromRate, int toRate);
-
 // One src_simple call over frames interleaved frames of in from fromRate to
 // toRate, with room for outputFrames frames.
 TSrcSimpleResult SrcSimpleReference(const float* in, long frames, int fromRate, int toRate, int channels,
                                     long outputFrames, int converter = SRC_SINC_BEST_QUALITY);
+
+// SrcSimpleReference with room for the output size the conversion gives
+// itself: frames x toRate / fromRate rounded to the nearest whole frame,
+// ties to even.
+TSrcSimpleResult SrcSimpleAtRoundedSize(const float* in, long frames, int fromRate, int toRate, int channels,
+                                        int converter = SRC_SINC_BEST_QUALITY);
 
 }  // namespace dizide::test

@@ -14,7 +14,6 @@
 namespace dizide {
 namespace {
 
-
 // Records every message box, so a test sees a message the ring should not show.
 class AudioRingBufferTest : public ::testing::Test {
  protected:

@@ -29,18 +29,6 @@ using test::TWavFixture;
 constexpr uint32_t kDeviceRate = 44100;  // Hz
 const std::string kNoDataDiagnostic = "CopyRingBufferToFileBuffer()\r0\r0\r0\rLastValidBuf 0";
 
-// The samples libsndfile hands over when an integer file is read as 16-bit.
-std::vector<int16_t> ReadAsShorts(const std::string& path) {
-  SF_INFO info{};
-  SNDFILE* file = sf_open(path.c_str(), SFM_READ, &info);
-  EXPECT_NE(file, nullptr) << path;
-  if (file == nullptr) return {};
-  std::vector<int16_t> samples(static_cast<size_t>(info.frames * info.channels));
-  EXPECT_EQ(sf_readf_short(file, samples.data(), info.frames), info.frames);
-  sf_close(file);
-  return samples;
-}
-
 // The first two channels of each frame, or the one channel twice.
 std::vector<int16_t> Stereo(const std::vector<int16_t>& samples, int channels) {
   std::vector<int16_t> stereo;
@@ -57,8 +45,7 @@ std::vector<int16_t> ConvertedReference(const std::vector<int16_t>& samples, int
   std::vector<float> in(samples.size());
   src_short_to_float_array(samples.data(), in.data(), static_cast<int>(samples.size()));
   const auto inputFrames = static_cast<long>(samples.size() / channels);
-  const test::TSrcSimpleResult out = test::SrcSimpleReference(
-      in.data(), inputFrames, fromRate, toRate, channels, test::RoundedOutputFrames(inputFrames, fromRate, toRate));
+  const test::TSrcSimpleResult out = test::SrcSimpleAtRoundedSize(in.data(), inputFrames, fromRate, toRate, channels);
   EXPECT_EQ(out.Error, 0);
   std::vector<int16_t> result(static_cast<size_t>(out.Frames) * channels);
   src_float_to_short_array(out.Samples.data(), result.data(), static_cast<int>(result.size()));
@@ -258,7 +245,7 @@ TEST_P(WavLayout, BecomesStereoFromTheFirstTwoChannels) {
   // same level; the lossy integer subtypes hold what libsndfile reads back.
   const int subtype = c.Format & SF_FORMAT_SUBMASK;
   const bool isFloat = subtype == SF_FORMAT_FLOAT || subtype == SF_FORMAT_DOUBLE;
-  EXPECT_EQ(Data(), Stereo(isFloat ? test::ExpectedSamples(spec) : ReadAsShorts(path), c.Channels));
+  EXPECT_EQ(Data(), Stereo(isFloat ? test::ExpectedSamples(spec) : test::ReadWavSamples(path), c.Channels));
   EXPECT_EQ(File.AudioData.LastBuffer, c.LastBuffer);
   EXPECT_EQ(File.FileNumChannels(), static_cast<uint32_t>(c.Channels));
   EXPECT_EQ(File.FileBitsPerSample(), static_cast<uint32_t>(c.Format));
@@ -347,7 +334,8 @@ TEST_P(WavConverted, HoldsTheConvertersOutputAndKeepsTheFileRate) {
   const TWavFixture spec{.SampleRate = c.SampleRate, .Channels = c.Channels, .Frames = c.Frames, .Format = c.Format,
                       .Generator = [rate = c.SampleRate](int64_t f, int ch) { return test::SineSample(f, ch, rate); }};
   const std::string path = Wav("other_rate.wav", spec);
-  const std::vector<int16_t> reference = ConvertedReference(ReadAsShorts(path), c.Channels, c.SampleRate, kDeviceRate);
+  const std::vector<int16_t> reference =
+      ConvertedReference(test::ReadWavSamples(path), c.Channels, c.SampleRate, kDeviceRate);
   const int64_t frames = static_cast<int64_t>(reference.size()) / c.Channels;
 
   ASSERT_EQ(File.LoadFile(path, kDeviceRate), 0);

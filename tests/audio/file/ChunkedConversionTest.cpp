@@ -32,20 +32,13 @@ struct TChunkCase {
   int Converter = SRC_SINC_BEST_QUALITY;
 };
 
-// One src_simple call with the output size the conversion gives itself.
-test::TSrcSimpleResult SrcSimple(const float* in, int32_t frames, int32_t fromRate, int32_t toRate,
-                                 uint32_t channels, int converter) {
-  return test::SrcSimpleReference(in, frames, fromRate, toRate, static_cast<int>(channels),
-                                  test::RoundedOutputFrames(frames, fromRate, toRate), converter);
-}
-
 class ChunkedConversion : public testing::TestWithParam<TChunkCase> {};
 
 TEST_P(ChunkedConversion, IsBitIdenticalToOneSrcSimpleCall) {
   const TChunkCase& c = GetParam();
   const std::unique_ptr<float[]> input = NoiseBlock(c.Frames, c.Channels);
-  const test::TSrcSimpleResult reference =
-      SrcSimple(input.get(), c.Frames, c.FromRate, c.ToRate, c.Channels, c.Converter);
+  const test::TSrcSimpleResult reference = test::SrcSimpleAtRoundedSize(
+      input.get(), c.Frames, c.FromRate, c.ToRate, static_cast<int>(c.Channels), c.Converter);
   ASSERT_EQ(reference.Error, 0) << src_strerror(reference.Error);
 
   std::unique_ptr<float[]> block = NoiseBlock(c.Frames, c.Channels);
@@ -76,7 +69,7 @@ INSTANTIATE_TEST_SUITE_P(
 TEST(ChunkedConversionFailure, AConverterTheLibraryRefusesFailsAsOneSrcSimpleCallDoes) {
   constexpr int kNoSuchConverter = 99;
   const std::unique_ptr<float[]> input = NoiseBlock(kChunk, 2);
-  ASSERT_NE(SrcSimple(input.get(), kChunk, 48000, 44100, 2, kNoSuchConverter).Error, 0);
+  ASSERT_NE(test::SrcSimpleAtRoundedSize(input.get(), kChunk, 48000, 44100, 2, kNoSuchConverter).Error, 0);
   std::unique_ptr<float[]> block = NoiseBlock(kChunk, 2);
   const float* before = block.get();
   EXPECT_EQ(ConvertSampleRate_Float32(block, 48000, 44100, 2, kChunk, kNoSuchConverter), 0);

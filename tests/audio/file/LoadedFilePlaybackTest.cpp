@@ -8,20 +8,15 @@
 #include <atomic>
 #include <cstring>
 #include <functional>
-#include <memory>
 
 #include "audio/io/PlayerTestSupport.h"
 #include "support/TempDir.h"
 #include "support/fixtures/AudioFixtures.h"
-#include "support/rig/AudioRig.h"
 
 namespace dizide::test {
 namespace {
 
-using namespace std::chrono_literals;
-
 const char* const kOnlyWav = "This program currently only supports WAV file format. Exit here.";
-
 
 // A file of NonSilentSample frames; its first two channels are the same
 // whatever the channel count.
@@ -36,24 +31,16 @@ std::vector<int16_t> PlayerBlock() {
 
 class LoadedFilePlaybackTest : public TPlayerOnCaptureTest {
  protected:
-
   // Plays from the player's position to the end of the data, stopping there
   // as the window would, and checks that the capture holds buffers first to
   // the last one of the file, once and in order.
   testing::AssertionResult PlaysFromBufferToTheEnd(uint32_t first) {
     const std::size_t from = Alsa.Samples().size();
     std::atomic<bool> stopped{false};
-    Alsa.SetBeforeRead([&] {
-      if (Player->Player_Finished() && !stopped.load()) {
-        StopAndSettle(*Player);
-        stopped.store(true);
-      }
-    });
-    Player->Player_Start();
-    const bool ended = TMainWindowStandIn::ProcessEventsUntil([&] { return stopped.load(); }, kTimeout);
+    const bool ended = Play(StopAtTheEnd(stopped), [&] { return stopped.load(); });
     Alsa.SetBeforeRead({});
     if (!ended) return testing::AssertionFailure() << "the end of the data was never reached";
-    if (!Alsa.WaitForBytes(Alsa.BytesRead() + TAlsaCaptureDevice::kLagBytes, kTimeout))
+    if (!Alsa.WaitForPlayed(kTimeout))
       return testing::AssertionFailure() << "the capture stopped";
     TMainWindowStandIn::ProcessPending();
     const std::vector<int16_t> capture = Alsa.Samples();
@@ -65,7 +52,6 @@ class LoadedFilePlaybackTest : public TPlayerOnCaptureTest {
                                          << " played as in the file";
     return testing::AssertionSuccess();
   }
-
 };
 
 struct TExtensibleCase {

@@ -10,7 +10,6 @@
 #include <unistd.h>
 
 #include <algorithm>
-#include <cstring>
 #include <filesystem>
 #include <fstream>
 #include <mutex>
@@ -148,7 +147,8 @@ int RampCallback(const void*, void* output, unsigned long frames, const PaStream
   return paContinue;
 }
 
-// Plays the ramp on ALSA's default device until alsa has read it and the lag.
+// Plays the ramp on ALSA's default device until alsa has read as many bytes
+// as the ramp holds and 128 KiB more, then stops the stream.
 void PlayRamp(TAlsaCaptureDevice& alsa) {
   ASSERT_EQ(Pa_Initialize(), paNoError);
   PaStream* stream = nullptr;

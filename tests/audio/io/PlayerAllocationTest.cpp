@@ -134,8 +134,8 @@ class PlayerAllocationTest : public testing::Test {
 
 struct TPathCase {
   const char* Name;
-  std::function<void(PlayerAllocationTest&)> Prepare;  // not counted
-  std::function<void(PlayerAllocationTest&)> Run;      // counted
+  std::function<void(PlayerAllocationTest&)> Prepare = [](PlayerAllocationTest&) {};  // not counted
+  std::function<void(PlayerAllocationTest&)> Run;  // counted
   std::function<bool(PlayerAllocationTest&)> Took = [](PlayerAllocationTest&) { return true; };  // the path
 };
 
@@ -170,16 +170,17 @@ TEST_F(PlayerAllocationTest, NoCallbackPathAllocatesOrLocks) {
          }
        },
        [](PlayerAllocationTest& t) { return t.Player.Player_Finished(); }},
-      {"status_flags", [](PlayerAllocationTest&) {},
-       [](PlayerAllocationTest& t) { t.Invoke(nullptr, paOutputUnderflow); }},
-      {"fill_already_running", [](PlayerAllocationTest&) {},
-       [](PlayerAllocationTest& t) {
+      {.Name = "status_flags", .Run = [](PlayerAllocationTest& t) { t.Invoke(nullptr, paOutputUnderflow); }},
+      {.Name = "fill_already_running",
+       .Run = [](PlayerAllocationTest& t) {
          CallbackBusy.store(true);
          t.Invoke(t.Input.data());
          CallbackBusy.store(false);
        }},
-      {"no_user_data", [](PlayerAllocationTest&) {},
-       [](PlayerAllocationTest& t) { PlayerCallback(nullptr, t.Output.data(), kFramesPerBuffer, &t.Time, 4, nullptr); }},
+      {.Name = "no_user_data",
+       .Run = [](PlayerAllocationTest& t) {
+         PlayerCallback(nullptr, t.Output.data(), kFramesPerBuffer, &t.Time, 4, nullptr);
+       }},
       {"queue_full", [](PlayerAllocationTest& t) { t.DroppedBefore = TMainThreadDispatcher::Dropped(); },
        [](PlayerAllocationTest& t) {
          for (int i = 0; i < 5000; ++i) t.Invoke(nullptr, paOutputUnderflow);

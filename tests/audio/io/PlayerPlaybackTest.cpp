@@ -11,7 +11,6 @@
 
 #include "audio/io/MainWindowMessages.h"
 #include "audio/io/PlayerTestSupport.h"
-#include "support/TempDir.h"
 #include "support/rig/AudioRig.h"
 
 namespace dizide::test {
@@ -30,16 +29,9 @@ class PlayerPlaybackTest : public TPlayerOnCaptureTest {
     ASSERT_EQ(Player->Player_LastBuffer(), kFileBuffers - 1);
   }
 
-  // Starts playing under rule and runs the event loop until done holds.
-  bool Play(std::function<void(TDizidePortAudioIO&)> rule, const std::function<bool()>& done) {
-    Alsa.SetBeforeRead([this, rule = std::move(rule)] { rule(*Player); });
-    Player->Player_Start();
-    return TMainWindowStandIn::ProcessEventsUntil(done, kTimeout);
-  }
-
   // The capture once the device has handed over everything played so far.
   std::vector<int16_t> FlushedCapture() {
-    EXPECT_TRUE(Alsa.WaitForBytes(Alsa.BytesRead() + TAlsaCaptureDevice::kLagBytes, kTimeout));
+    EXPECT_TRUE(Alsa.WaitForPlayed(kTimeout));
     TMainWindowStandIn::ProcessPending();
     return Alsa.Samples();
   }
@@ -50,14 +42,7 @@ class PlayerPlaybackTest : public TPlayerOnCaptureTest {
 TEST_F(PlayerPlaybackTest, PlaysEveryBufferOnceInOrder) {
   Load();
   std::atomic<bool> stopped{false};
-  ASSERT_TRUE(Play(
-      [&](TDizidePortAudioIO& p) {
-        if (p.Player_Finished() && !stopped.load()) {
-          StopAndSettle(p);
-          stopped.store(true);
-        }
-      },
-      [&] { return stopped.load() && Window.Count(LM_ENDOFDATA) >= 1; }));
+  ASSERT_TRUE(Play(StopAtTheEnd(stopped), [&] { return stopped.load() && Window.Count(LM_ENDOFDATA) >= 1; }));
   const std::vector<int16_t> capture = FlushedCapture();
 
   // Buffers 0 to LastBuffer, then silence: nothing of the file plays

@@ -1,7 +1,6 @@
 // SPDX-License-Identifier: MIT
 #include "audio/io/PlayerTestSupport.h"
 
-
 #include <QCoreApplication>
 #include <algorithm>
 
@@ -82,15 +81,18 @@ bool SilentFrom(const std::vector<int16_t>& capture, std::size_t sample) {
                      [](int16_t s) { return s == 0; });
 }
 
-TAlsaCaptureDevice::TOptions PacedCapture() {
-  TAlsaCaptureDevice::TOptions options;
-  options.ReadPause = std::chrono::milliseconds(2);
-  return options;
-}
-
 void StopAndSettle(TDizidePortAudioIO& player) {
   player.Player_Stop();
   EXPECT_TRUE(PollUntil([] { return !CallbackBusy.load(); }, kTimeout)) << "a fill that never ends";
+}
+
+std::function<void(TDizidePortAudioIO&)> StopAtTheEnd(std::atomic<bool>& stopped) {
+  return [&stopped](TDizidePortAudioIO& player) {
+    if (player.Player_Finished() && !stopped.load()) {
+      StopAndSettle(player);
+      stopped.store(true);
+    }
+  };
 }
 
 void TPlayerOnCaptureTest::SetUp() {
@@ -104,5 +106,10 @@ void TPlayerOnCaptureTest::TearDown() {
   Player.reset();
 }
 
+bool TPlayerOnCaptureTest::Play(std::function<void(TDizidePortAudioIO&)> rule, const std::function<bool()>& done) {
+  Alsa.SetBeforeRead([this, rule = std::move(rule)] { rule(*Player); });
+  Player->Player_Start();
+  return TMainWindowStandIn::ProcessEventsUntil(done, kTimeout);
+}
 
 }  // namespace dizide::test

@@ -7,6 +7,7 @@
 #include <gtest/gtest.h>
 
 #include <QObject>
+#include <atomic>
 #include <chrono>
 #include <cstdint>
 #include <functional>
@@ -72,13 +73,13 @@ constexpr uint32_t kFileBuffers = 40;
 constexpr int64_t kFileFrames = kFileBuffers * kFramesPerBuffer + 100;
 constexpr std::chrono::seconds kTimeout{30};  // of every wait of a capture test
 
-// The ALSA capture device read a little at a time, so that a rule run
-// between two reads sees the stream at a pace it can follow.
-TAlsaCaptureDevice::TOptions PacedCapture();
-
 // Stops the player and waits (bounded) until no fill runs: afterwards the
 // position is the exact count of buffers played.
 void StopAndSettle(TDizidePortAudioIO& player);
+
+// The window's part at the end of the data, as a rule for Play: once the
+// player has finished, stops it and settles, and sets stopped.
+std::function<void(TDizidePortAudioIO&)> StopAtTheEnd(std::atomic<bool>& stopped);
 
 // A player that plays into the paced ALSA capture device, beside the
 // stand-in main window.
@@ -87,7 +88,13 @@ class TPlayerOnCaptureTest : public testing::Test {
   void SetUp() override;
   void TearDown() override;
 
-  TAlsaCaptureDevice Alsa{PacedCapture()};  // before the player: the stream goes first
+  // Starts playing under rule, which runs before each read of the capture,
+  // and runs the event loop until done holds; true if it held in time.
+  bool Play(std::function<void(TDizidePortAudioIO&)> rule, const std::function<bool()>& done);
+
+  // Read a little at a time, so that a rule run between two reads sees the
+  // stream at a pace it can follow. Before the player: the stream goes first.
+  TAlsaCaptureDevice Alsa{{.ReadPause = std::chrono::milliseconds(2)}};
   TTempDir Dir;
   TMainWindowStandIn Window;
   std::unique_ptr<TDizidePortAudioIO> Player;

@@ -38,6 +38,7 @@ namespace {
 
 using test::HostApiLines;
 using test::HostApiNamed;
+using test::HostApiNames;
 using test::Items;
 using test::TAlsaCaptureDevice;
 using test::TJackDummyServer;
@@ -218,9 +219,7 @@ TEST_F(PortaudioAPIselectorTest, ListsAndReportShowWhatPortAudioReports) {
   ASSERT_GE(HostApiNamed("ALSA"), 0);
   ASSERT_GE(HostApiNamed(kJackName), 0);
 
-  std::vector<std::string> apis;
-  for (int i = 0; i < Pa_GetHostApiCount(); ++i) apis.push_back(Pa_GetHostApiInfo(i)->name);
-  EXPECT_EQ(Items(ComboAPI), apis);
+  EXPECT_EQ(Items(ComboAPI), HostApiNames());
   const int h = Pa_GetDefaultHostApi();
   EXPECT_EQ(ComboAPI->currentIndex(), h);
   EXPECT_EQ(Items(ComboInput), ExpectedDeviceEntries(h, true));
@@ -333,7 +332,7 @@ TEST_F(PortaudioAPIselectorTest, SwitchFromJackToAlsaPlaysIntoTheCapture) {
       [&] { return Win.Count(LM_ENDOFDATA) == 1; }, kEventTimeout));
   player.Player_Stop();  // as the window does at the end of the data
   // The last buffers are still on their way through ALSA's buffer.
-  ASSERT_TRUE(devices.Alsa.WaitForBytes(devices.Alsa.BytesRead() + test::TAlsaCaptureDevice::kLagBytes, kEventTimeout));
+  ASSERT_TRUE(devices.Alsa.WaitForPlayed(kEventTimeout));
 
   // Silence until the start, then every buffer once and in order.
   const std::vector<int16_t> samples = devices.Alsa.Samples();
@@ -438,9 +437,7 @@ TEST_F(PortaudioAPIselectorTest, DeviceThatAppearedAfterTheStartIsListedAndUsed)
 
   Click();
   ExpectEditing(*panel, true);
-  std::vector<std::string> apis;
-  for (int i = 0; i < Pa_GetHostApiCount(); ++i) apis.push_back(Pa_GetHostApiInfo(i)->name);
-  EXPECT_EQ(Items(ComboAPI), apis);
+  EXPECT_EQ(Items(ComboAPI), HostApiNames());
   EXPECT_EQ(ComboAPI->currentIndex(), h);
   EXPECT_EQ(Items(ComboInput), ExpectedDeviceEntries(h, true));
   EXPECT_EQ(Items(ComboOutput), ExpectedDeviceEntries(h, false));
@@ -476,9 +473,7 @@ TEST_F(PortaudioAPIselectorTest, JackServerStartedWhilePlayingIsListedInEditMode
   const int jackApi = HostApiNamed(kJackName), alsaApi = HostApiNamed("ALSA");
   ASSERT_GE(jackApi, 0);
   ASSERT_GE(alsaApi, 0);
-  std::vector<std::string> apis;
-  for (int i = 0; i < Pa_GetHostApiCount(); ++i) apis.push_back(Pa_GetHostApiInfo(i)->name);
-  EXPECT_EQ(Items(ComboAPI), apis);
+  EXPECT_EQ(Items(ComboAPI), HostApiNames());
   EXPECT_EQ(ComboAPI->currentIndex(), alsaApi);
   EXPECT_EQ(player.PA_HostAPI(), alsaApi);
   EXPECT_EQ(player.PAConfig.HostAPIName, "ALSA");

@@ -53,18 +53,25 @@ bool TAlsaCaptureDevice::WaitForBytes(std::size_t bytes, std::chrono::millisecon
   return PollUntil([&] { return FBytesRead.load() >= bytes; }, timeout);
 }
 
+bool TAlsaCaptureDevice::WaitForPlayed(std::chrono::milliseconds timeout) const {
+  return WaitForBytes(BytesRead() + kLagBytes, timeout);
+}
+
 bool TAlsaCaptureDevice::WaitForSoundOf(std::size_t bytes, std::chrono::milliseconds timeout) const {
   const TDeadline deadline(timeout);
   std::size_t soundStart = 0;  // in bytes
-  const bool sounded = PollUntil(
-      [&] {
-        const std::vector<int16_t> samples = Samples();
-        const std::size_t frame = FirstNonSilentFrame(samples);
-        soundStart = frame * 2 * sizeof(int16_t);
-        return frame < samples.size() / 2;
-      },
-      timeout, std::chrono::milliseconds(20));
+  const bool sounded = PollUntil([&] { return SoundFrom(soundStart); }, timeout, std::chrono::milliseconds(20));
   return sounded && WaitForBytes(soundStart + bytes + kLagBytes, deadline.Left(timeout));
+}
+
+bool TAlsaCaptureDevice::SoundFrom(std::size_t& from) const {
+  constexpr std::size_t kFrameBytes = 2 * sizeof(int16_t);
+  std::lock_guard<std::mutex> guard(FCaptureLock);
+  for (; from + kFrameBytes <= FCapture.size(); from += kFrameBytes) {
+    const auto frame = FCapture.begin() + static_cast<std::ptrdiff_t>(from);
+    if (std::any_of(frame, frame + kFrameBytes, [](uint8_t byte) { return byte != 0; })) return true;
+  }
+  return false;
 }
 
 std::vector<int16_t> TAlsaCaptureDevice::Samples() const {

@@ -38,7 +38,7 @@ class TAlsaCaptureDevice {
     std::size_t MaxBytes = 64u << 20;
     // Runs on the reader thread for every sample read, in order, so that a
     // test can check a capture too long to keep.
-    std::function<void(int16_t sample)> OnSample;
+    std::function<void(int16_t sample)> OnSample{};
   };
 
   // Writes the .asoundrc into a fresh HOME, makes out.raw a FIFO and starts
@@ -65,6 +65,10 @@ class TAlsaCaptureDevice {
   // Waits until at least bytes have been read, up to timeout; true if so.
   bool WaitForBytes(std::size_t bytes, std::chrono::milliseconds timeout) const;
 
+  // Waits until the lag more than now has been read, up to timeout; true if
+  // so. Then all that was played before the call has arrived in the capture.
+  bool WaitForPlayed(std::chrono::milliseconds timeout) const;
+
   // Waits until the capture holds a sound (a frame that is not silent) and
   // bytes more from its start on, and the lag after them, up to timeout;
   // true if so. For a program whose start takes however long it takes.
@@ -77,6 +81,10 @@ class TAlsaCaptureDevice {
   void ReadLoop();
   void Keep(const uint8_t* data, std::size_t count);
   void HandOver(const uint8_t* data, std::size_t count);
+  // Steps from (a byte offset into the capture, at a frame's start) over
+  // the silent frames kept so far; true once it stands at a frame that is
+  // not silent. A later call goes on from there.
+  bool SoundFrom(std::size_t& from) const;
 
   TOptions FOptions;
   TAudioEnvironment FEnvironment;

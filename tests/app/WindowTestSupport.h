@@ -1,7 +1,7 @@
 // SPDX-License-Identifier: MIT
 // What the window tests share: a main with an offscreen QApplication, the
 // message-box sink, an event loop that waits for a condition, Demo.wav
-// beside the test program, and reading the capture back buffer by buffer.
+// beside the test program, and a file's expected samples buffer by buffer.
 #pragma once
 
 #include <chrono>

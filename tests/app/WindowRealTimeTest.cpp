@@ -113,8 +113,8 @@ class WindowRealTimeTest : public testing::Test {
 };
 
 TEST_F(WindowRealTimeTest, IdleRefreshFollowsPlaybackWithoutSpinning) {
-  const TWavFixture spec = PatternWav(5 * 44100 / kFramesPerBuffer);  // five seconds
-  const TDemoWav demo(spec);
+  const TWavFixture fixture = PatternWav(5 * 44100 / kFramesPerBuffer);  // five seconds
+  const TDemoWav demo(fixture);
   std::unique_ptr<TForm1> window = ShowWindow();
   ASSERT_TRUE(PlayerIO->PA_IsRunning());
   ASSERT_EQ(PlayerIO->PA_SampleRate(), 44100u);
@@ -199,9 +199,9 @@ TEST_F(WindowRealTimeTest, PlayingPaintsTheWindowAtMostOnceAFrame) {
 // Playing silence, every block gives the polyline the view shows already:
 // the view is not painted again.
 TEST_F(WindowRealTimeTest, PlayingSilenceLeavesTheWaveformAsItIs) {
-  TWavFixture spec = PatternWav(3 * 44100 / kFramesPerBuffer);
-  spec.Generator = [](int64_t, int) { return int16_t{0}; };
-  ASSERT_NO_FATAL_FAILURE(ShowPlayingInRepeat(spec));
+  TWavFixture fixture = PatternWav(3 * 44100 / kFramesPerBuffer);
+  fixture.Generator = [](int64_t, int) { return int16_t{0}; };
+  ASSERT_NO_FATAL_FAILURE(ShowPlayingInRepeat(fixture));
 
   const TPaintCounter counter(*FWindow);
   RunEventLoop(std::chrono::seconds(1));

@@ -10,18 +10,17 @@
 
 #include <gtest/gtest.h>
 
-#include <QElapsedTimer>
 #include <QProcess>
 #include <QProcessEnvironment>
 #include <QRegularExpression>
 #include <QStandardPaths>
-#include <QThread>
 #include <algorithm>
 #include <filesystem>
 #include <functional>
 #include <stdexcept>
 
 #include "app/WindowTestSupport.h"
+#include "support/Deadline.h"
 #include "support/TempDir.h"
 #include "support/rig/AudioRig.h"
 #include "support/rig/RigProcess.h"
@@ -124,13 +123,8 @@ class DesktopSessionTest : public testing::Test {
 
   // Polls the capture until done(samples) holds; false after the step's time.
   bool WaitForCapture(const std::function<bool(const std::vector<int16_t>&)>& done) {
-    QElapsedTimer clock;
-    clock.start();
-    while (!done(FAlsa.Samples())) {
-      if (clock.elapsed() > kStepTimeoutMs) return false;
-      QThread::msleep(20);
-    }
-    return true;
+    return PollUntil([&] { return done(FAlsa.Samples()); }, std::chrono::milliseconds(kStepTimeoutMs),
+                     std::chrono::milliseconds(20));
   }
 
   // The sound played so far, without the stream's silence.

@@ -401,9 +401,9 @@ TEST(DemoWavPath, BesideTheProgramFirstThenTheInstalledDataFolder) {
 TEST(DesktopPlaybackTest, ADroppedWavPlaysEveryBufferOnceInOrder) {
   TAlsaCaptureDevice alsa;  // before the window: the stream goes first
   const TTempDir folder;
-  const TWavFixture spec = PatternWav(150);
+  const TWavFixture fixture = PatternWav(150);
   const std::string name = folder.File("dropped.wav");
-  WriteWav(name, spec);
+  WriteWav(name, fixture);
   std::unique_ptr<TForm1> window = ShowWindow();
   ASSERT_TRUE(HandlePosted());  // LM_AUTOSTART finds no Demo.wav
   ASSERT_TRUE(PlayerIO->PA_IsRunning());
@@ -413,7 +413,7 @@ TEST(DesktopPlaybackTest, ADroppedWavPlaysEveryBufferOnceInOrder) {
       << "the end of the data stops the player";
   ASSERT_TRUE(alsa.WaitForPlayed(kTimeout));
   const std::vector<int16_t> played = WithoutSilentFrames(alsa.Samples());
-  const std::vector<int16_t> expected = FileBuffers(spec, 0, 149);
+  const std::vector<int16_t> expected = FileBuffers(fixture, 0, 149);
   ASSERT_GE(played.size(), expected.size());
   EXPECT_TRUE(std::equal(expected.begin(), expected.end(), played.begin()));
   window.reset();

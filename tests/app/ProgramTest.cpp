@@ -179,14 +179,14 @@ class TPlayingProgram {
 TEST(ProgramCommandLine, FileGivenPlaysInsteadOfDemoWav) {
   TAlsaCaptureDevice alsa;
   const TTempDir folder;
-  const TWavFixture spec = PatternWav(150);
-  WriteWav(folder.File("given.wav"), spec);
+  const TWavFixture fixture = PatternWav(150);
+  WriteWav(folder.File("given.wav"), fixture);
   TPlayingProgram program(kProgram, {"given.wav"}, QString::fromStdString(folder.Path()));
   ASSERT_TRUE(program.Started());
   const std::size_t fileBytes = 150 * kBufferBytes;
   ASSERT_TRUE(alsa.WaitForSoundOf(fileBytes, std::chrono::milliseconds(kRunTimeoutMs)));
   const std::vector<int16_t> played = WithoutSilentFrames(alsa.Samples());
-  const std::vector<int16_t> expected = FileBuffers(spec, 0, 149);
+  const std::vector<int16_t> expected = FileBuffers(fixture, 0, 149);
   ASSERT_GE(played.size(), expected.size());
   EXPECT_TRUE(std::equal(expected.begin(), expected.end(), played.begin()));
   EXPECT_EQ(program.Terminate(), 0);

@@ -9,7 +9,6 @@
 #include <gtest/gtest.h>
 
 #include <QCoreApplication>
-#include <QElapsedTimer>
 #include <QHoverEvent>
 #include <QPainter>
 #include <QPolygon>
@@ -27,6 +26,7 @@ namespace {
 
 constexpr int kFrames = kFramesPerBuffer;
 constexpr int kBitmapHeightPx = 109;
+constexpr auto kFrameTimeout = std::chrono::seconds(5);  // the longest wait for the window's next frame
 
 QImage Rgb32(const QImage& image) { return image.convertToFormat(QImage::Format_RGB32); }
 
@@ -36,10 +36,8 @@ QImage OnScreen(const QWidget& control) {
   QCoreApplication::sendPostedEvents();
   QCoreApplication::processEvents();
   const auto* window = qobject_cast<const TForm1*>(control.window());
-  QElapsedTimer waited;
-  waited.start();
-  EXPECT_TRUE(WaitUntil([&] { return !window->FrameClock().Pending(); }, std::chrono::seconds(5)))
-      << "the frame clock still waits after " << waited.elapsed() << " ms";
+  EXPECT_TRUE(WaitUntil([&] { return !window->FrameClock().Pending(); }, kFrameTimeout))
+      << "the frame clock still waits after " << kFrameTimeout.count() << " s";
   const QPoint at = control.mapTo(window, QPoint(0, 0));
   return Rgb32(window->screen()
                    ->grabWindow(window->winId(), at.x(), at.y(), control.width(), control.height())

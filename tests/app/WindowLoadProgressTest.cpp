@@ -25,7 +25,6 @@ namespace {
 constexpr auto kPlayTimeout = std::chrono::seconds(30);
 constexpr uint64_t kShowAfterMs = 300;
 constexpr int kCancelPercent = 50;
-// See WindowPlaybackTest: what the capture still has to read after the end.
 constexpr int kConvertedRate = 48000;  // Hz; the stream runs at 44100 Hz
 
 // A click as the user makes it: through the window system, where a modal

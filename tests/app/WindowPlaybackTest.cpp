@@ -38,8 +38,8 @@ class WindowPlaybackTest : public testing::Test {
 };
 
 TEST_F(WindowPlaybackTest, DemoWavIsLoggedAndPlayedOnceThenTheWindowReturnsToBufferZero) {
-  const TWavFixture spec = PatternWav(120);
-  const TDemoWav demo(spec);
+  const TWavFixture fixture = PatternWav(120);
+  const TDemoWav demo(fixture);
   std::unique_ptr<TForm1> window = ShowWindow();
   ASSERT_TRUE(PlayerIO->PA_IsRunning());
 
@@ -63,12 +63,12 @@ TEST_F(WindowPlaybackTest, DemoWavIsLoggedAndPlayedOnceThenTheWindowReturnsToBuf
   EXPECT_EQ(window->ScrollBar1->value(), 0);
   EXPECT_EQ(window->LabelBufferNr->text(), "0");
   EXPECT_TRUE(window->ButtonLoadFile->isEnabled());
-  EXPECT_EQ(View(*window), ViewOf(*window, FileBuffers(spec, 0, 0))) << "the view shows buffer 0";
+  EXPECT_EQ(View(*window), ViewOf(*window, FileBuffers(fixture, 0, 0))) << "the view shows buffer 0";
 
   ASSERT_TRUE(FAlsa.WaitForPlayed(kPlayTimeout));
   // Every buffer once, in order, and nothing of the file after the pass.
   const std::vector<int16_t> played = WithoutSilentFrames(FAlsa.Samples());
-  EXPECT_TRUE(played == FileBuffers(spec, 0, 119)) << played.size() / kSamplesPerBuffer << " buffers";
+  EXPECT_TRUE(played == FileBuffers(fixture, 0, 119)) << played.size() / kSamplesPerBuffer << " buffers";
 }
 
 // A window busy with something else when the pass ends (here: its events
@@ -76,9 +76,9 @@ TEST_F(WindowPlaybackTest, DemoWavIsLoggedAndPlayedOnceThenTheWindowReturnsToBuf
 // nothing of the file is heard between the end and that stop.
 TEST_F(WindowPlaybackTest, AWindowBusyAtTheEndStopsLateAndNothingPlaysAfterTheLastBuffer) {
   constexpr int kBuffers = 40;
-  const TWavFixture spec = PatternWav(kBuffers);
+  const TWavFixture fixture = PatternWav(kBuffers);
   const std::string name = FFolder.File("pattern.wav");
-  WriteWav(name, spec);
+  WriteWav(name, fixture);
   std::unique_ptr<TForm1> window = ShowWindow();
   ASSERT_TRUE(HandlePosted());  // LM_AUTOSTART finds no Demo.wav
   ASSERT_EQ(window->LoadAudioFile(name), 0);
@@ -94,13 +94,13 @@ TEST_F(WindowPlaybackTest, AWindowBusyAtTheEndStopsLateAndNothingPlaysAfterTheLa
   ASSERT_TRUE(FAlsa.WaitForPlayed(kPlayTimeout));
 
   const std::vector<int16_t> played = WithoutSilentFrames(FAlsa.Samples());
-  EXPECT_TRUE(played == FileBuffers(spec, 0, kBuffers - 1)) << played.size() / kSamplesPerBuffer << " buffers";
+  EXPECT_TRUE(played == FileBuffers(fixture, 0, kBuffers - 1)) << played.size() / kSamplesPerBuffer << " buffers";
 }
 
 TEST_F(WindowPlaybackTest, ScrollBarChoosesTheFirstBufferAndStopResumesWhereItStopped) {
-  const TWavFixture spec = PatternWav(200);
+  const TWavFixture fixture = PatternWav(200);
   const std::string name = FFolder.File("pattern.wav");
-  WriteWav(name, spec);
+  WriteWav(name, fixture);
   std::unique_ptr<TForm1> window = ShowWindow();
   ASSERT_TRUE(HandlePosted());  // LM_AUTOSTART finds no Demo.wav
   ASSERT_EQ(window->LoadAudioFile(name), 0);
@@ -108,7 +108,7 @@ TEST_F(WindowPlaybackTest, ScrollBarChoosesTheFirstBufferAndStopResumesWhereItSt
   window->ScrollBar1->setValue(7);
   EXPECT_EQ(window->LabelBufferNr->text(), "7");
   EXPECT_EQ(PlayerIO->Player_BufferPos(), 7u);
-  EXPECT_EQ(View(*window), ViewOf(*window, FileBuffers(spec, 7, 7)));
+  EXPECT_EQ(View(*window), ViewOf(*window, FileBuffers(fixture, 7, 7)));
 
   window->ButtonPlayClick();
   ASSERT_TRUE(WaitUntil([&] { return PlayerIO->Player_BufferPos() >= 60; }, kPlayTimeout));
@@ -126,13 +126,13 @@ TEST_F(WindowPlaybackTest, ScrollBarChoosesTheFirstBufferAndStopResumesWhereItSt
   // Buffers 7 .. stoppedAt - 1, then silence, then stoppedAt .. 199.
   const std::vector<int16_t> capture = FAlsa.Samples();
   const std::size_t first = 2 * FirstNonSilentFrame(capture);
-  const std::vector<int16_t> before = FileBuffers(spec, 7, static_cast<int>(stoppedAt) - 1);
+  const std::vector<int16_t> before = FileBuffers(fixture, 7, static_cast<int>(stoppedAt) - 1);
   ASSERT_GE(capture.size(), first + before.size() + 40 * kSamplesPerBuffer);
   EXPECT_TRUE(std::equal(before.begin(), before.end(), capture.begin() + static_cast<std::ptrdiff_t>(first)));
   const auto gapStart = capture.begin() + static_cast<std::ptrdiff_t>(first + before.size());
   const auto resumed = std::find_if(gapStart, capture.end(), [](int16_t s) { return s != 0; });
   EXPECT_GE(resumed - gapStart, static_cast<std::ptrdiff_t>(30 * kSamplesPerBuffer)) << "silence while stopped";
-  const std::vector<int16_t> after = FileBuffers(spec, static_cast<int>(stoppedAt), 199);
+  const std::vector<int16_t> after = FileBuffers(fixture, static_cast<int>(stoppedAt), 199);
   const auto resumedAt = resumed - ((resumed - capture.begin()) % 2);  // a frame's left sample may be 0
   ASSERT_GE(capture.end() - resumedAt, static_cast<std::ptrdiff_t>(after.size()));
   EXPECT_TRUE(std::equal(after.begin(), after.end(), resumedAt));

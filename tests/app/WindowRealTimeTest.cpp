@@ -15,9 +15,9 @@
 #include <QPushButton>
 #include <QRegion>
 #include <QTimer>
-#include <functional>
 #include <map>
 #include <memory>
+#include <optional>
 #include <set>
 #include <thread>
 #include <vector>
@@ -69,6 +69,12 @@ class TPaintCounter : public QObject {
   std::map<const QWidget*, std::vector<QString>> PaintedTexts;
   QRegion WindowArea;  // what the window painted of itself
 
+  // How often w was painted.
+  int PaintsOf(const QWidget* w) const {
+    const auto found = Paints.find(w);
+    return found != Paints.end() ? found->second : 0;
+  }
+
  protected:
   bool eventFilter(QObject* receiver, QEvent* event) override {
     const auto* widget = qobject_cast<const QWidget*>(receiver);
@@ -91,12 +97,24 @@ class TPaintCounter : public QObject {
 
 class WindowRealTimeTest : public testing::Test {
  protected:
+  // Shows the window with fixture as its Demo.wav, which the window starts
+  // playing itself, and lets it play in repeat past its tenth buffer.
+  void ShowPlayingInRepeat(const TWavFixture& fixture) {
+    FDemo.emplace(fixture);
+    FWindow = ShowWindow();
+    ASSERT_TRUE(WaitUntil([] { return PlayerIO->Playing.load(); }, std::chrono::seconds(10)));
+    FWindow->CheckBoxRepeat->setChecked(true);
+    ASSERT_TRUE(WaitUntil([&] { return FWindow->ScrollBar1->value() > 10; }, std::chrono::seconds(10)));
+  }
+
   TJackDummyServer FJack{44100};  // before the window: the stream goes first
+  std::optional<TDemoWav> FDemo;
+  std::unique_ptr<TForm1> FWindow;
 };
 
 TEST_F(WindowRealTimeTest, IdleRefreshFollowsPlaybackWithoutSpinning) {
-  const TWavFixture spec = PatternWav(5 * 44100 / kFramesPerBuffer);  // five seconds
-  const TDemoWav demo(spec);
+  const TWavFixture fixture = PatternWav(5 * 44100 / kFramesPerBuffer);  // five seconds
+  const TDemoWav demo(fixture);
   std::unique_ptr<TForm1> window = ShowWindow();
   ASSERT_TRUE(PlayerIO->PA_IsRunning());
   ASSERT_EQ(PlayerIO->PA_SampleRate(), 44100u);
@@ -159,25 +177,20 @@ TEST(WindowTime, CaptionCountsFromTheStartOfTheStream) {
 // of step: painted as they come, the window would paint about 150 times a
 // second, more often than its screen shows frames.
 TEST_F(WindowRealTimeTest, PlayingPaintsTheWindowAtMostOnceAFrame) {
-  const TDemoWav demo(PatternWav(3 * 44100 / kFramesPerBuffer));
-  std::unique_ptr<TForm1> window = ShowWindow();
-  ASSERT_TRUE(WaitUntil([] { return PlayerIO->Playing.load(); }, std::chrono::seconds(10)));
-  window->CheckBoxRepeat->setChecked(true);
-  ASSERT_TRUE(WaitUntil([&] { return window->ScrollBar1->value() > 10; }, std::chrono::seconds(10)));
+  ASSERT_NO_FATAL_FAILURE(ShowPlayingInRepeat(PatternWav(3 * 44100 / kFramesPerBuffer)));
 
-  const TPaintCounter counter(*window);
-  const uint64_t ticksBefore = window->FrameClock().Ticks();
+  const TPaintCounter counter(*FWindow);
+  const uint64_t ticksBefore = FWindow->FrameClock().Ticks();
   RunEventLoop(std::chrono::seconds(1));
-  const auto ticks = static_cast<int>(window->FrameClock().Ticks() - ticksBefore);
+  const auto ticks = static_cast<int>(FWindow->FrameClock().Ticks() - ticksBefore);
   EXPECT_LE(counter.WindowPaints, ticks);
   for (const auto& [widget, paints] : counter.Paints) {
     EXPECT_LE(paints, ticks) << widget->metaObject()->className();
   }
   // Everything that moves while playing was painted.
   for (const QWidget* moving : std::initializer_list<const QWidget*>{
-           window->ImageWaveForm, window->LevelMeter, window->LabelBufferNr, window->ScrollBar1}) {
-    EXPECT_GT(counter.Paints.count(moving) != 0 ? counter.Paints.at(moving) : 0, 10)
-        << moving->metaObject()->className();
+           FWindow->ImageWaveForm, FWindow->LevelMeter, FWindow->LabelBufferNr, FWindow->ScrollBar1}) {
+    EXPECT_GT(counter.PaintsOf(moving), 10) << moving->metaObject()->className();
   }
   RecordProperty("WindowPaintsPerSecond", counter.WindowPaints);
   RecordProperty("FrameTicksPerSecond", ticks);
@@ -186,19 +199,14 @@ TEST_F(WindowRealTimeTest, PlayingPaintsTheWindowAtMostOnceAFrame) {
 // Playing silence, every block gives the polyline the view shows already:
 // the view is not painted again.
 TEST_F(WindowRealTimeTest, PlayingSilenceLeavesTheWaveformAsItIs) {
-  TWavFixture spec = PatternWav(3 * 44100 / kFramesPerBuffer);
-  spec.Generator = [](int64_t, int) { return int16_t{0}; };
-  const TDemoWav demo(spec);
-  std::unique_ptr<TForm1> window = ShowWindow();
-  ASSERT_TRUE(WaitUntil([] { return PlayerIO->Playing.load(); }, std::chrono::seconds(10)));
-  window->CheckBoxRepeat->setChecked(true);
-  ASSERT_TRUE(WaitUntil([&] { return window->ScrollBar1->value() > 10; }, std::chrono::seconds(10)));
+  TWavFixture fixture = PatternWav(3 * 44100 / kFramesPerBuffer);
+  fixture.Generator = [](int64_t, int) { return int16_t{0}; };
+  ASSERT_NO_FATAL_FAILURE(ShowPlayingInRepeat(fixture));
 
-  const TPaintCounter counter(*window);
+  const TPaintCounter counter(*FWindow);
   RunEventLoop(std::chrono::seconds(1));
-  EXPECT_EQ(counter.Paints.count(window->ImageWaveForm), 0u);
-  EXPECT_GT(counter.Paints.count(window->LabelBufferNr) != 0 ? counter.Paints.at(window->LabelBufferNr) : 0, 10)
-      << "playback went on";
+  EXPECT_EQ(counter.Paints.count(FWindow->ImageWaveForm), 0u);
+  EXPECT_GT(counter.PaintsOf(FWindow->LabelBufferNr), 10) << "playback went on";
 }
 
 // Stopped, with nothing loaded: the stream passes the dummy device's silent

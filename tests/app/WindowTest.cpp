@@ -365,9 +365,9 @@ TEST_F(LoadTest, ConvertedLoadLogsBothRates) {
   std::unique_ptr<TForm1> window = ShowWindow();
   ASSERT_EQ(PlayerIO->PA_SampleRate(), 44100u);
   const std::string name = FFolder.File("at48k.wav");
-  TWavFixture spec = PatternWav(10 * 48000 / kFramesPerBuffer, 48000);
-  spec.Generator = [](int64_t f, int c) { return SineSample(f, c, 48000); };
-  WriteWav(name, spec);
+  TWavFixture fixture = PatternWav(10 * 48000 / kFramesPerBuffer, 48000);
+  fixture.Generator = [](int64_t f, int c) { return SineSample(f, c, 48000); };
+  WriteWav(name, fixture);
   ASSERT_EQ(window->LoadAudioFile(name), 0);
   const std::vector<std::string> lines = LoadLines(*window, name);
   ASSERT_GE(lines.size(), 3u);

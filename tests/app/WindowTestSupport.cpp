@@ -45,7 +45,7 @@ void RunEventLoop(std::chrono::milliseconds duration) {
   WaitUntil([] { return false; }, duration);
 }
 
-TDemoWav::TDemoWav(const TWavFixture& spec) : FPath(Path()) { WriteWav(FPath, spec); }
+TDemoWav::TDemoWav(const TWavFixture& fixture) : FPath(Path()) { WriteWav(FPath, fixture); }
 
 TDemoWav::~TDemoWav() { std::remove(FPath.c_str()); }
 
@@ -61,17 +61,17 @@ std::unique_ptr<TForm1> ShowWindow() {
 
 std::vector<std::string> LogLines(const TForm1& window) { return MemoLines(window.LogfileMemo); }
 
-std::vector<int16_t> FileBuffers(const TWavFixture& spec, int first, int last) {
-  const std::vector<int16_t> all = ExpectedSamples(spec);
+std::vector<int16_t> FileBuffers(const TWavFixture& fixture, int first, int last) {
+  const std::vector<int16_t> all = ExpectedSamples(fixture);
   return {all.begin() + static_cast<std::ptrdiff_t>(first * kSamplesPerBuffer),
           all.begin() + static_cast<std::ptrdiff_t>((last + 1) * kSamplesPerBuffer)};
 }
 
 TWavFixture PatternWav(int buffers, int rateHz) {
-  TWavFixture spec;
-  spec.SampleRate = rateHz;
-  spec.Frames = static_cast<int64_t>(buffers) * kFramesPerBuffer;
-  return spec;
+  TWavFixture fixture;
+  fixture.SampleRate = rateHz;
+  fixture.Frames = static_cast<int64_t>(buffers) * kFramesPerBuffer;
+  return fixture;
 }
 
 }  // namespace dizide::test

@@ -1,7 +1,7 @@
 // SPDX-License-Identifier: MIT
 // What the window tests share: a main with an offscreen QApplication, the
 // message-box sink, an event loop that waits for a condition, Demo.wav
-// beside the test program, and reading the capture back buffer by buffer.
+// beside the test program, and a file's expected samples buffer by buffer.
 #pragma once
 
 #include <chrono>
@@ -28,10 +28,10 @@ bool WaitUntil(const std::function<bool()>& done, std::chrono::milliseconds time
 void RunEventLoop(std::chrono::milliseconds duration);
 
 // The Demo.wav that the window looks for beside this test program, written
-// from spec for the test's lifetime.
+// from fixture for the test's lifetime.
 class TDemoWav {
  public:
-  explicit TDemoWav(const TWavFixture& spec);
+  explicit TDemoWav(const TWavFixture& fixture);
   ~TDemoWav();
   TDemoWav(const TDemoWav&) = delete;
   TDemoWav& operator=(const TDemoWav&) = delete;
@@ -48,8 +48,8 @@ std::unique_ptr<TForm1> ShowWindow();
 // The window's memo lines.
 std::vector<std::string> LogLines(const TForm1& window);
 
-// Samples of buffers first..last (inclusive) of spec's file: 512 frames each.
-std::vector<int16_t> FileBuffers(const TWavFixture& spec, int first, int last);
+// Samples of buffers first..last (inclusive) of fixture's file: 512 frames each.
+std::vector<int16_t> FileBuffers(const TWavFixture& fixture, int first, int last);
 
 // A WAV of buffers whole 512-frame buffers of the rig's pattern at rateHz.
 TWavFixture PatternWav(int buffers, int rateHz = 44100);

@@ -197,15 +197,15 @@ TEST(WindowMessages, AFullQueueDropsAndCountsAndNeverBlocks) {
   });
   sender.join();
   ASSERT_LT(queued, kPosts);
-  EXPECT_EQ(TMainThreadDispatcher::Dropped() - droppedBefore, static_cast<uint64_t>(kPosts - queued));
-  // The refused calls were discarded at once, on the sender's thread.
   const int dropped = kPosts - queued;
+  EXPECT_EQ(TMainThreadDispatcher::Dropped() - droppedBefore, static_cast<uint64_t>(dropped));
   // The queue is full: no sentinel fits behind what it holds.
   test::PollUntil([&] {
     QCoreApplication::processEvents();
     return log.size() >= static_cast<std::size_t>(kPosts);
   }, std::chrono::seconds(20));
   ASSERT_EQ(log.size(), static_cast<std::size_t>(kPosts));
+  // The refused calls were discarded at once, on the sender's thread.
   for (int i = 0; i < kPosts; ++i) {
     EXPECT_EQ(log[i], i < dropped ? "discard " + std::to_string(queued + i) : "call " + std::to_string(i - dropped));
   }

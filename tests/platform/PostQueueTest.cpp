@@ -4,11 +4,13 @@
 // refuses and counts, log lines kept in the entry.
 #include <gtest/gtest.h>
 
+#include <chrono>
 #include <string>
 #include <thread>
 #include <vector>
 
 #include "platform/PostQueue.h"
+#include "support/Deadline.h"
 
 namespace dizide {
 namespace {
@@ -29,7 +31,8 @@ TEST(PostQueue, EntriesOfEachThreadArriveInTheirOrderAndNoneIsLost) {
   std::vector<int> next(kThreads, 0);
   int taken = 0;
   TPosted entry;
-  while (taken < kThreads * kEach) {
+  const test::TDeadline deadline(std::chrono::seconds(20));
+  while (taken < kThreads * kEach && !deadline.Passed()) {
     if (!queue.Pop(entry)) continue;  // taken while they push
     const intptr_t tag = std::get<TQueuedCall>(entry).Data;
     const int t = static_cast<int>(tag / 1000000);
@@ -38,6 +41,7 @@ TEST(PostQueue, EntriesOfEachThreadArriveInTheirOrderAndNoneIsLost) {
     ++taken;
   }
   for (std::thread& s : senders) s.join();
+  EXPECT_EQ(taken, kThreads * kEach) << "taken before the deadline";
   EXPECT_TRUE(queue.Empty());
   EXPECT_EQ(queue.Dropped(), 0u);
 }

@@ -72,7 +72,7 @@ void PutLittleEndian32(std::vector<uint8_t>& bytes, std::size_t at, uint32_t val
   for (int i = 0; i < 4; ++i) bytes.at(at + i) = static_cast<uint8_t>(value >> (8 * i));
 }
 
-TWavFixture GoodSpec(TSampleGenerator generator = NonSilentSample) {
+TWavFixture GoodFixture(TSampleGenerator generator = NonSilentSample) {
   return TWavFixture{.Frames = kFrames, .Generator = std::move(generator)};
 }
 
@@ -98,7 +98,7 @@ void WriteFramesWav(const std::string& path, int format, T (*sample)(int64_t, in
 
 // A good WAV of kFrames frames cut down to its first byteCount bytes.
 void WriteCutWav(const std::string& path, std::size_t byteCount) {
-  WriteWav(path, GoodSpec());
+  WriteWav(path, GoodFixture());
   std::vector<uint8_t> bytes = ReadBytes(path);
   bytes.resize(byteCount);
   WriteBytes(path, bytes);
@@ -106,7 +106,7 @@ void WriteCutWav(const std::string& path, std::size_t byteCount) {
 
 // A good WAV whose RIFF and data chunk sizes claim almost 2 GB.
 void WriteOverclaimingWav(const std::string& path) {
-  WriteWav(path, GoodSpec());
+  WriteWav(path, GoodFixture());
   std::vector<uint8_t> bytes = ReadBytes(path);
   const auto data = std::search(bytes.begin(), bytes.end(), std::begin("data"), std::end("data") - 1);
   if (data == bytes.end()) throw std::runtime_error("no data chunk in " + path);
@@ -175,7 +175,7 @@ const std::vector<TBadInput>& BadInputs() {
   const auto emptyFile = [](const std::string& p) { WriteBytes(p, {}); };
   const auto folder = [](const std::string& p) { std::filesystem::create_directory(p); };
   const auto unreadable = [](const std::string& p) {
-    WriteWav(p, GoodSpec());
+    WriteWav(p, GoodFixture());
     chmod(p.c_str(), 0);
   };
   const auto unreadableMp3 = [](const std::string& p) {
@@ -206,19 +206,19 @@ const std::vector<TBadInput>& BadInputs() {
        0,
        TShown::Nothing, TBlock::FileSamples,
        [] {
-         std::vector<int16_t> s = ExpectedSamples(GoodSpec());
+         std::vector<int16_t> s = ExpectedSamples(GoodFixture());
          s.resize(10 * kSamplesPerBuffer);
          return s;
        }},
       {"header_claims_2_gb", "claims.wav", WriteOverclaimingWav, 0, TShown::Nothing, TBlock::FileSamples,
-       [] { return ExpectedSamples(GoodSpec()); }},
+       [] { return ExpectedSamples(GoodFixture()); }},
       {"pcm_8_bit", "u8.wav",
        [](const std::string& p) {
-         TWavFixture spec = GoodSpec(EightBitSample);
-         spec.Format = SF_FORMAT_WAV | SF_FORMAT_PCM_U8;
-         WriteWav(p, spec);
+         TWavFixture fixture = GoodFixture(EightBitSample);
+         fixture.Format = SF_FORMAT_WAV | SF_FORMAT_PCM_U8;
+         WriteWav(p, fixture);
        },
-       0, TShown::Nothing, TBlock::FileSamples, [] { return ExpectedSamples(GoodSpec(EightBitSample)); }},
+       0, TShown::Nothing, TBlock::FileSamples, [] { return ExpectedSamples(GoodFixture(EightBitSample)); }},
       {"pcm_24_bit", "s24.wav",
        [](const std::string& p) { WriteFramesWav(p, SF_FORMAT_WAV | SF_FORMAT_PCM_24, TwentyFourBitSample); }, 0,
        TShown::Nothing, TBlock::FileSamples, TwentyFourBitAsShorts},
@@ -238,8 +238,8 @@ const std::vector<TBadInput>& BadInputs() {
       {"mp3_mono", "mono.mp3", [](const std::string& p) { WriteMp3(p, {.Channels = 1}); }, -3,
        TShown::CopyDiagnostic},
       {"non_ascii_and_spaces_wav", "M\xC3\xA9lodie f\xC3\xBCr Stra\xC3\x9F" "e 1.wav",
-       [](const std::string& p) { WriteWav(p, GoodSpec()); }, 0, TShown::Nothing, TBlock::FileSamples,
-       [] { return ExpectedSamples(GoodSpec()); }},
+       [](const std::string& p) { WriteWav(p, GoodFixture()); }, 0, TShown::Nothing, TBlock::FileSamples,
+       [] { return ExpectedSamples(GoodFixture()); }},
       {"non_ascii_and_spaces_mp3", "\xC3\x9Cn\xC3\xAF c\xC3\xB8" "d\xC3\xA9 \xE2\x99\xAA.mp3",
        [](const std::string& p) { WriteMp3(p, {}); }, 0, TShown::Nothing, TBlock::Decoded},
   };
@@ -386,10 +386,10 @@ TEST_P(LoadFileBadInput, GivesItsResultAndMessagesAndKeepsOrLoadsTheNextGoodFile
 
   FMessages.clear();
   const std::string good = FDir.File("good.wav");
-  WriteWav(good, GoodSpec());
+  WriteWav(good, GoodFixture());
   ASSERT_EQ(file.LoadFile(good, kDeviceRate), 0);
   EXPECT_TRUE(FMessages.empty());
-  std::vector<int16_t> expected = ExpectedSamples(GoodSpec());
+  std::vector<int16_t> expected = ExpectedSamples(GoodFixture());
   expected.resize(kFrames / kFramesPerBuffer * kSamplesPerBuffer);
   EXPECT_EQ(PlayableBlock(file.AudioData), expected);
   EXPECT_EQ(file.FileName, good);
@@ -486,7 +486,7 @@ class WindowBadInput : public testing::TestWithParam<TBadInput> {
 TEST_P(WindowBadInput, ShowsItsMessagesStaysUsableAndPlaysTheNextGoodFileExactly) {
   const TBadInput& row = GetParam();
   const std::string good = FDir.File("good.wav");
-  WriteWav(good, GoodSpec());
+  WriteWav(good, GoodFixture());
   PlayThroughDialog(good);  // a block is loaded, as when a user picks the next file
 
   const std::string path = FDir.File(row.FileName);

@@ -43,8 +43,6 @@ class JackServerLossTest : public testing::Test {
     FWindow->OpenDialog1.Execute = [this](QWidget*, const std::string&) { return FChosen; };
     ButtonEdit = FWindow->APISelector->findChild<QPushButton*>("ButtonEdit");
     ComboAPI = FWindow->APISelector->findChild<QComboBox*>("ComboAPI");
-    ComboInput = FWindow->APISelector->findChild<QComboBox*>("ComboInput");
-    ComboOutput = FWindow->APISelector->findChild<QComboBox*>("ComboOutput");
     ASSERT_NE(ButtonEdit, nullptr);
     ASSERT_NE(ComboAPI, nullptr);
   }
@@ -82,11 +80,6 @@ class JackServerLossTest : public testing::Test {
     FWindow->ButtonLoadFile->click();
   }
 
-  // The entries of the host-API, input and output lists.
-  std::vector<std::vector<std::string>> Lists() const {
-    return SelectorLists(*FWindow->APISelector);
-  }
-
   bool Locked() const { return !FWindow->ButtonPlay->isEnabled() && !FWindow->ButtonClose->isEnabled(); }
 
   TJackDummyServer FJack{44100};
@@ -96,8 +89,6 @@ class JackServerLossTest : public testing::Test {
   std::optional<std::string> FChosen;
   QPushButton* ButtonEdit = nullptr;
   QComboBox* ComboAPI = nullptr;
-  QComboBox* ComboInput = nullptr;
-  QComboBox* ComboOutput = nullptr;
 };
 
 TEST_F(JackServerLossTest, WindowRespondsAndSwitchesToTheCaptureDeviceWithoutRestart) {
@@ -108,7 +99,7 @@ TEST_F(JackServerLossTest, WindowRespondsAndSwitchesToTheCaptureDeviceWithoutRes
   ASSERT_TRUE(PlayerIO->PA_IsRunning());
   ASSERT_EQ(PlayerIO->PAConfig.HostAPIName, kJackName);
   ASSERT_FALSE(Locked());
-  const std::vector<std::vector<std::string>> lists = Lists();
+  const std::vector<std::vector<std::string>> lists = SelectorLists(*FWindow->APISelector);
 
   LoadThroughDialog(Wav("long.wav", kLongFrames));
   ASSERT_EQ(FWindow->ButtonPlay->text(), "Stop");
@@ -141,7 +132,7 @@ TEST_F(JackServerLossTest, WindowRespondsAndSwitchesToTheCaptureDeviceWithoutRes
   EXPECT_FALSE(PlayerIO->PA_IsRunning());
   EXPECT_EQ(ButtonEdit->text(), "Activate new Settings");
   EXPECT_TRUE(Locked());
-  EXPECT_EQ(Lists(), lists);
+  EXPECT_EQ(SelectorLists(*FWindow->APISelector), lists);
   EXPECT_EQ(LogLines(*FWindow).back(),
             "Audio devices not rescanned: PortAudio holds a stream lost with its JACK server, which it "
             "cannot close. A restart lists the devices present now.");

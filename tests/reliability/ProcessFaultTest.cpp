@@ -20,7 +20,6 @@
 #include <chrono>
 #include <thread>
 
-#include "reliability/ReliabilitySupport.h"
 #include "support/Deadline.h"
 #include "support/TempDir.h"
 #include "support/fixtures/AudioFixtures.h"

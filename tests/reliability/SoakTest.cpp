@@ -20,6 +20,7 @@
 #include "platform/Application.h"
 #include "platform/MessageBox.h"
 #include "reliability/ReliabilitySupport.h"
+#include "support/Deadline.h"
 #include "support/TempDir.h"
 #include "support/fixtures/AudioFixtures.h"
 #include "support/rig/AudioRig.h"
@@ -149,8 +150,8 @@ TEST(Soak, TwoHoursOfRepeatedPlayAreExactAndKeepMemoryFlat) {
   player->Player_Start();
 
   std::vector<int64_t> rss;  // bytes, at the end of each pass
-  const auto deadline = std::chrono::steady_clock::now() + kSoakTimeout;
-  while (rss.size() < passes && capture.Fault().empty() && std::chrono::steady_clock::now() < deadline) {
+  const TDeadline deadline(kSoakTimeout);
+  while (rss.size() < passes && capture.Fault().empty() && !deadline.Passed()) {
     QCoreApplication::processEvents();
     std::this_thread::sleep_for(std::chrono::milliseconds(10));
     while (rss.size() < capture.Passes()) rss.push_back(ResidentBytes());

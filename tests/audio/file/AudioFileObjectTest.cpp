@@ -114,14 +114,14 @@ class AudioFileObjectTest : public ::testing::Test {
   }
   void TearDown() override { SetMessageSink(Previous); }
 
-  std::string Wav(const std::string& name, const TWavFixture& spec) {
+  std::string Wav(const std::string& name, const TWavFixture& fixture) {
     const std::string path = Dir.File(name);
-    test::WriteWav(path, spec);
+    test::WriteWav(path, fixture);
     return path;
   }
-  std::string Mp3(const std::string& name, const TMp3Fixture& spec) {
+  std::string Mp3(const std::string& name, const TMp3Fixture& fixture) {
     const std::string path = Dir.File(name);
-    test::WriteMp3(path, spec);
+    test::WriteMp3(path, fixture);
     return path;
   }
   std::string GoodWav() { return Wav("good.wav", TWavFixture{.Frames = 4096}); }
@@ -203,8 +203,8 @@ TEST_F(AudioFileObjectTest, NewObjectHoldsNothing) {
 
 TEST_F(AudioFileObjectTest, WavAtTheDeviceRateLoadsEverySampleAndPlaysWholeBuffers) {
   ASSERT_EQ(File.LoadFile(Mp3("before.mp3", {}), kDeviceRate), 0);
-  const TWavFixture spec{.Frames = 100000};
-  const std::string path = Wav("long.wav", spec);
+  const TWavFixture fixture{.Frames = 100000};
+  const std::string path = Wav("long.wav", fixture);
 
   const uint64_t before = GetTickCount64();
   ASSERT_EQ(File.LoadFile(path, kDeviceRate), 0);
@@ -212,7 +212,7 @@ TEST_F(AudioFileObjectTest, WavAtTheDeviceRateLoadsEverySampleAndPlaysWholeBuffe
 
   EXPECT_TRUE(Messages.empty());
   ExpectLoadedFromStart();
-  EXPECT_EQ(Data(), test::ExpectedSamples(spec));
+  EXPECT_EQ(Data(), test::ExpectedSamples(fixture));
   EXPECT_EQ(File.AudioData.LastBuffer, 194);  // 195 whole buffers; the last 160 frames never play
   EXPECT_EQ(File.AudioData.NumChannels, 2);
   EXPECT_EQ(File.FileBitsPerSample(), static_cast<uint32_t>(SF_FORMAT_WAV | SF_FORMAT_PCM_16));
@@ -235,8 +235,8 @@ class WavLayout : public AudioFileObjectTest, public ::testing::WithParamInterfa
 
 TEST_P(WavLayout, BecomesStereoFromTheFirstTwoChannels) {
   const TWavCase& c = GetParam();
-  const TWavFixture spec{.Channels = c.Channels, .Frames = c.Frames, .Format = c.Format};
-  const std::string path = Wav("layout.wav", spec);
+  const TWavFixture fixture{.Channels = c.Channels, .Frames = c.Frames, .Format = c.Format};
+  const std::string path = Wav("layout.wav", fixture);
   ASSERT_EQ(File.LoadFile(path, kDeviceRate), 0);
   EXPECT_TRUE(Messages.empty());
   ExpectLoadedFromStart();
@@ -245,7 +245,7 @@ TEST_P(WavLayout, BecomesStereoFromTheFirstTwoChannels) {
   // same level; the lossy integer subtypes hold what libsndfile reads back.
   const int subtype = c.Format & SF_FORMAT_SUBMASK;
   const bool isFloat = subtype == SF_FORMAT_FLOAT || subtype == SF_FORMAT_DOUBLE;
-  EXPECT_EQ(Data(), Stereo(isFloat ? test::ExpectedSamples(spec) : test::ReadWavSamples(path), c.Channels));
+  EXPECT_EQ(Data(), Stereo(isFloat ? test::ExpectedSamples(fixture) : test::ReadWavSamples(path), c.Channels));
   EXPECT_EQ(File.AudioData.LastBuffer, c.LastBuffer);
   EXPECT_EQ(File.FileNumChannels(), static_cast<uint32_t>(c.Channels));
   EXPECT_EQ(File.FileBitsPerSample(), static_cast<uint32_t>(c.Format));
@@ -267,11 +267,11 @@ INSTANTIATE_TEST_SUITE_P(Cases, WavLayout,
                          [](const auto& info) { return std::string(info.param.Name); });
 
 TEST_F(AudioFileObjectTest, MonoIsTheSameOnBothSides) {
-  const TWavFixture spec{.Channels = 1, .Frames = 1024};
-  ASSERT_EQ(File.LoadFile(Wav("mono.wav", spec), kDeviceRate), 0);
+  const TWavFixture fixture{.Channels = 1, .Frames = 1024};
+  ASSERT_EQ(File.LoadFile(Wav("mono.wav", fixture), kDeviceRate), 0);
   EXPECT_EQ(File.FileNumChannels(), 1u);
   EXPECT_EQ(File.AudioData.LastBuffer, 1);
-  const std::vector<int16_t> mono = test::ExpectedSamples(spec);
+  const std::vector<int16_t> mono = test::ExpectedSamples(fixture);
   const std::vector<int16_t> data = Data();
   ASSERT_EQ(data.size(), 2048u);  // 1024 stereo frames, 4096 bytes
   for (size_t f = 0; f < 1024; ++f) {
@@ -331,9 +331,10 @@ class WavConverted : public AudioFileObjectTest, public ::testing::WithParamInte
 
 TEST_P(WavConverted, HoldsTheConvertersOutputAndKeepsTheFileRate) {
   const TConvertedCase& c = GetParam();
-  const TWavFixture spec{.SampleRate = c.SampleRate, .Channels = c.Channels, .Frames = c.Frames, .Format = c.Format,
-                      .Generator = [rate = c.SampleRate](int64_t f, int ch) { return test::SineSample(f, ch, rate); }};
-  const std::string path = Wav("other_rate.wav", spec);
+  const TWavFixture fixture{
+      .SampleRate = c.SampleRate, .Channels = c.Channels, .Frames = c.Frames, .Format = c.Format,
+      .Generator = [rate = c.SampleRate](int64_t f, int ch) { return test::SineSample(f, ch, rate); }};
+  const std::string path = Wav("other_rate.wav", fixture);
   const std::vector<int16_t> reference =
       ConvertedReference(test::ReadWavSamples(path), c.Channels, c.SampleRate, kDeviceRate);
   const int64_t frames = static_cast<int64_t>(reference.size()) / c.Channels;

@@ -20,7 +20,7 @@ const char* const kOnlyWav = "This program currently only supports WAV file form
 
 // A file of NonSilentSample frames; its first two channels are the same
 // whatever the channel count.
-TWavFixture PlayerSpec(int channels = 2, int format = SF_FORMAT_WAV | SF_FORMAT_PCM_16) {
+TWavFixture PlayerFixture(int channels = 2, int format = SF_FORMAT_WAV | SF_FORMAT_PCM_16) {
   return TWavFixture{.Channels = channels, .Frames = kFileFrames, .Format = format, .Generator = NonSilentSample};
 }
 
@@ -78,13 +78,15 @@ TEST_P(ExtensibleWavPlayback, LoadsAsAWavAndPlaysItsFirstTwoChannelsExactly) {
 INSTANTIATE_TEST_SUITE_P(
     Files, ExtensibleWavPlayback,
     testing::Values(
-        TExtensibleCase{"libsndfile_pcm24_stereo",
-                        [](const std::string& p) { WriteWav(p, PlayerSpec(2, SF_FORMAT_WAVEX | SF_FORMAT_PCM_24)); }},
-        TExtensibleCase{"libsndfile_six_channels",
-                        [](const std::string& p) { WriteWav(p, PlayerSpec(6, SF_FORMAT_WAVEX | SF_FORMAT_PCM_16)); }},
+        TExtensibleCase{
+            "libsndfile_pcm24_stereo",
+            [](const std::string& p) { WriteWav(p, PlayerFixture(2, SF_FORMAT_WAVEX | SF_FORMAT_PCM_24)); }},
+        TExtensibleCase{
+            "libsndfile_six_channels",
+            [](const std::string& p) { WriteWav(p, PlayerFixture(6, SF_FORMAT_WAVEX | SF_FORMAT_PCM_16)); }},
         TExtensibleCase{"sox_pcm24_stereo",
-                        [](const std::string& p) { WriteWavThroughSox(p, PlayerSpec(), {"-b", "24"}); }},
-        TExtensibleCase{"sox_six_channels", [](const std::string& p) { WriteWavThroughSox(p, PlayerSpec(6), {}); }}),
+                        [](const std::string& p) { WriteWavThroughSox(p, PlayerFixture(), {"-b", "24"}); }},
+        TExtensibleCase{"sox_six_channels", [](const std::string& p) { WriteWavThroughSox(p, PlayerFixture(6), {}); }}),
     [](const auto& info) { return std::string(info.param.Name); });
 
 struct TFailedLoadCase {
@@ -102,7 +104,7 @@ class KeptAfterAFailedLoad : public LoadedFilePlaybackTest, public testing::With
 TEST_P(KeptAfterAFailedLoad, PlaysTheFileLoadedBeforeFromWhereItStood) {
   const TFailedLoadCase& c = GetParam();
   const std::string good = Dir.File("good.wav");
-  WriteWav(good, PlayerSpec());
+  WriteWav(good, PlayerFixture());
   ASSERT_EQ(Player->Player_LoadFile(good), 0);
   Player->Player_SetBufferPos(5);
   SF_INFO before{};
@@ -136,7 +138,7 @@ INSTANTIATE_TEST_SUITE_P(
         TFailedLoadCase{"missing_wav", [](TTempDir& d) { return d.File("missing.wav"); }, false, -1, nullptr},
         TFailedLoadCase{"aiff_named_wav",
                         [](TTempDir& d) {
-                          WriteWav(d.File("aiff.wav"), PlayerSpec(2, SF_FORMAT_AIFF | SF_FORMAT_PCM_16));
+                          WriteWav(d.File("aiff.wav"), PlayerFixture(2, SF_FORMAT_AIFF | SF_FORMAT_PCM_16));
                           return d.File("aiff.wav");
                         },
                         false, -1, kOnlyWav},

@@ -56,10 +56,10 @@ int TMainWindowStandIn::Count(uint32_t msg) const {
 }
 
 void WritePlayerWav(const std::string& path, int64_t frames) {
-  TWavFixture spec;
-  spec.Frames = frames;
-  spec.Generator = NonSilentSample;
-  WriteWav(path, spec);
+  TWavFixture fixture;
+  fixture.Frames = frames;
+  fixture.Generator = NonSilentSample;
+  WriteWav(path, fixture);
 }
 
 std::size_t MatchBuffers(const std::vector<int16_t>& capture, std::size_t& sample,

@@ -12,7 +12,6 @@
 #include <QIcon>
 #include <QMimeData>
 #include <QPainter>
-#include <QSaveFile>
 #include <QSettings>
 #include <QShowEvent>
 #include <QUrl>
@@ -28,6 +27,7 @@
 #include "audio/io/LastOutputBuffer.h"
 #include "audio/io/MainWindowMessages.h"
 #include "platform/Application.h"
+#include "platform/FileSave.h"
 #include "platform/Memo.h"
 #include "platform/MessageBox.h"
 
@@ -558,14 +558,18 @@ void TForm1::ButtonSaveMemoClick() {
   const std::string name = LogFileName(Application::LocaleShortDate(QDate::currentDate()));
   std::string text;
   for (const std::string& line : MemoLines(LogfileMemo)) text += line + "\n";
-  // QSaveFile replaces an existing file only once the whole text is written.
-  QSaveFile file(ToQString(name));
-  const auto size = static_cast<qint64>(text.size());
-  const bool saved =
-      file.open(QIODevice::WriteOnly) && file.write(text.data(), size) == size && file.commit();
-  if (!saved) {
-    ShowMessage("Unable to save the log to \"" + name + "\":\r\n" + file.errorString().toStdString());
+  // A save of the day's log beside an earlier one takes the next free name,
+  // and the earlier file stays as it is even when this save fails.
+  const TFileSave save = SaveNewFile(name, text);
+  if (save.Reason.empty()) {
+    MemoAppend(LogfileMemo, "Log saved to \"" + save.Path + "\"");
+    return;
   }
+  const std::string message = "Unable to save the log to \"" + save.Path + "\": " + save.Reason +
+                              ".\r\nThe log and every file saved before are unchanged: make room there, or start "
+                              "Dizide in a folder you can write to, and save again.";
+  ShowMessage(message);
+  MemoAppend(LogfileMemo, message);
 }
 
 }  // namespace dizide

@@ -11,12 +11,18 @@
 #include <QPixmap>
 #include <QScrollBar>
 #include <QTextBlock>
+#include <sys/mount.h>
+
+#include <cerrno>
+#include <cstring>
 #include <filesystem>
 #include <fstream>
+#include <map>
 
 #include "app/WindowTestSupport.h"
 #include "audio/io/MainWindowMessages.h"
 #include "platform/Application.h"
+#include "platform/FileSave.h"
 #include "platform/Memo.h"
 #include "support/HandlePosted.h"
 #include "support/TempDir.h"
@@ -469,6 +475,15 @@ class SaveTest : public WindowTest {
     std::ifstream in(name, std::ios::binary);
     return {std::istreambuf_iterator<char>(in), std::istreambuf_iterator<char>()};
   }
+  // The files in the current folder, hidden ones too, with their bytes.
+  using TFiles = std::map<std::string, std::string>;
+  static TFiles FolderFiles() {
+    TFiles files;
+    for (const auto& entry : std::filesystem::directory_iterator(".")) {
+      if (entry.is_regular_file()) files[entry.path().filename().string()] = ReadFile(entry.path().string());
+    }
+    return files;
+  }
 
   TTempDir FFolder;
   std::filesystem::path FPrevious;
@@ -486,6 +501,7 @@ TEST(LogFileName, SeparatorsOfTheDateBecomeHyphens) {
 
 TEST_F(SaveTest, SavedLogHoldsTheMemoLinesUnderTheDatedName) {
   std::unique_ptr<TForm1> window = ShowWindow();
+  ShownMessages().clear();
   window->LogfileMemo->clear();
   MemoAppend(window->LogfileMemo, "first line");
   MemoAppend(window->LogfileMemo, "");
@@ -497,36 +513,119 @@ TEST_F(SaveTest, SavedLogHoldsTheMemoLinesUnderTheDatedName) {
   ASSERT_NE(date.find('/'), std::string::npos) << "a short date with slashes (ctest sets LC_TIME): " << date;
   const std::string name = LogFileName(date);
   ASSERT_EQ(name.find('/'), std::string::npos);
+  const std::string first = "first line\n\nLM_STATUSFLAGS\t- 04 paOutputUnderflow\n" + wide + "\n";
+  const std::string path = (std::filesystem::current_path() / name).string();
 
   window->ButtonSaveMemoClick();
-  EXPECT_EQ(ReadFile(name), "first line\n\nLM_STATUSFLAGS\t- 04 paOutputUnderflow\n" + wide + "\n");
-  MemoAppend(window->LogfileMemo, "second save");
-  window->ButtonSaveMemoClick();
-  EXPECT_EQ(ReadFile(name), "first line\n\nLM_STATUSFLAGS\t- 04 paOutputUnderflow\n" + wide + "\nsecond save\n");
-  EXPECT_EQ(std::distance(std::filesystem::directory_iterator(FFolder.Path()),
-                          std::filesystem::directory_iterator()),
-            1)
-      << "one file, replaced";
-  EXPECT_TRUE(std::none_of(ShownMessages().begin(), ShownMessages().end(),
-                          [](const std::string& m) { return m.starts_with("Unable to save"); }));
+  EXPECT_EQ(FolderFiles(), (TFiles{{name, first}}));
+  EXPECT_EQ(LogLines(*window).back(), "Log saved to \"" + path + "\"");
+  EXPECT_TRUE(ShownMessages().empty());
 }
 
-TEST_F(SaveTest, FailedSaveNamesTheFileAndTheReasonAndKeepsTheMemo) {
+// A second save of the day goes beside the first, which stays as it was;
+// a name taken by anything, a folder too, is passed over.
+TEST_F(SaveTest, SecondSaveOfTheDayKeepsTheFirstFile) {
   std::unique_ptr<TForm1> window = ShowWindow();
-  MemoAppend(window->LogfileMemo, "kept");
-  const std::string name = LogFileName(Application::LocaleShortDate(QDate::currentDate()));
-  // A folder of that name: the file cannot be written, whoever runs the test.
-  std::filesystem::create_directory(name);
-  const std::vector<std::string> before = LogLines(*window);
   ShownMessages().clear();
+  window->LogfileMemo->clear();
+  MemoAppend(window->LogfileMemo, "morning");
+  const std::string name = LogFileName(Application::LocaleShortDate(QDate::currentDate()));
+  const std::string second = NumberedFileName(name, 2);
+  const std::string third = NumberedFileName(name, 3);
+  ASSERT_EQ(second, name.substr(0, name.size() - 4) + " (2).txt");
+  const std::string here = std::filesystem::current_path().string() + "/";
+
   window->ButtonSaveMemoClick();
-  ASSERT_EQ(ShownMessages().size(), 1u);
-  EXPECT_EQ(ShownMessages()[0].rfind("Unable to save the log to \"" + name + "\":\r\n", 0), 0u)
-      << ShownMessages()[0];
-  EXPECT_GT(ShownMessages()[0].size(), ("Unable to save the log to \"" + name + "\":\r\n").size())
-      << "the system's reason follows";
-  EXPECT_EQ(LogLines(*window), before);
-  EXPECT_TRUE(std::filesystem::is_directory(name));
+  MemoAppend(window->LogfileMemo, "noon");
+  window->ButtonSaveMemoClick();
+  std::filesystem::create_directory(NumberedFileName(name, 3));
+  window->ButtonSaveMemoClick();
+
+  const std::string morning = "morning\n";
+  const std::string noon = morning + "Log saved to \"" + here + name + "\"\nnoon\n";
+  const std::string evening = noon + "Log saved to \"" + here + second + "\"\n";
+  const std::string fourth = NumberedFileName(name, 4);
+  EXPECT_EQ(FolderFiles(), (TFiles{{name, morning}, {second, noon}, {fourth, evening}}));
+  EXPECT_TRUE(std::filesystem::is_empty(third));
+  EXPECT_EQ(LogLines(*window).back(), "Log saved to \"" + here + fourth + "\"");
+  EXPECT_TRUE(ShownMessages().empty());
+}
+
+// A file system mounted for one test (the tests run as root): a tmpfs of
+// a few pages, or a read-only one.
+class TTmpfs {
+ public:
+  TTmpfs(const std::string& folder, const char* options) : FFolder(folder) {
+    std::filesystem::create_directory(folder);
+    FMounted = mount("tmpfs", folder.c_str(), "tmpfs", 0, options) == 0;
+  }
+  ~TTmpfs() {
+    if (FMounted) umount2(FFolder.c_str(), MNT_DETACH);
+  }
+  bool Mounted() const { return FMounted; }
+  bool MakeReadOnly() const {
+    return mount("tmpfs", FFolder.c_str(), "tmpfs", MS_REMOUNT | MS_RDONLY, nullptr) == 0;
+  }
+
+ private:
+  std::string FFolder;
+  bool FMounted = false;
+};
+
+// Fills the file system of folder to its last byte.
+void FillUp(const std::string& folder) {
+  std::ofstream filler(folder + "/filler", std::ios::binary);
+  const std::string chunk(4096, 'f');
+  while (filler.write(chunk.data(), static_cast<std::streamsize>(chunk.size())) && filler.flush()) {
+  }
+  // What the last block left over: byte by byte.
+  filler.clear();
+  while (filler.put('f') && filler.flush()) {
+  }
+}
+
+// A save that fails keeps the memo's lines and every file as they were and
+// says which file it could not write and why.
+TEST_F(SaveTest, FailedSaveNamesTheFileAndTheReasonAndChangesNothing) {
+  struct TCase {
+    const char* what;
+    bool readOnly;
+    const char* reason;
+  };
+  const TCase cases[] = {
+      {"a full disk", false, "No space left on device"},
+      {"a read-only folder", true, "Read-only file system"},
+  };
+  const std::string name = LogFileName(Application::LocaleShortDate(QDate::currentDate()));
+  const std::string earlier = "the log saved earlier today\n";
+  for (const TCase& c : cases) {
+    SCOPED_TRACE(c.what);
+    const std::string disk = FFolder.File(c.readOnly ? "readonly" : "full");
+    TTmpfs tmpfs(disk, "size=64k");
+    if (!tmpfs.Mounted()) GTEST_SKIP() << "mounting a tmpfs needs root: " << std::strerror(errno);
+    std::filesystem::current_path(disk);
+    std::ofstream(name, std::ios::binary) << earlier;
+    ASSERT_TRUE(c.readOnly ? tmpfs.MakeReadOnly() : (FillUp(disk), true));
+    const TFiles before = FolderFiles();
+    std::unique_ptr<TForm1> window = ShowWindow();
+    MemoAppend(window->LogfileMemo, std::string(8192, 'm'));  // more than a page
+    const std::vector<std::string> lines = LogLines(*window);
+    ShownMessages().clear();
+
+    window->ButtonSaveMemoClick();
+    const std::string message = "Unable to save the log to \"" + disk + "/" + NumberedFileName(name, 2) + "\": " +
+                                c.reason +
+                                ".\r\nThe log and every file saved before are unchanged: make room there, or "
+                                "start Dizide in a folder you can write to, and save again.";
+    EXPECT_EQ(ShownMessages(), std::vector<std::string>{message});
+    EXPECT_EQ(FolderFiles(), before);
+    std::vector<std::string> logged = lines;
+    logged.push_back(message.substr(0, message.find('\r')));
+    logged.push_back(message.substr(message.find('\n') + 1));
+    EXPECT_EQ(LogLines(*window), logged);
+    window.reset();
+    std::filesystem::current_path(FFolder.Path());
+  }
 }
 
 }  // namespace

@@ -11,11 +11,13 @@
 #include <QTimer>
 #include <memory>
 #include <thread>
+#include <tuple>
 #include <vector>
 
 #include "platform/Application.h"
 #include "platform/Dispatcher.h"
 #include "platform/FileNames.h"
+#include "platform/FileSave.h"
 #include "platform/MessageBox.h"
 #include "platform/TextCodec.h"
 #include "platform/TickCount.h"
@@ -55,6 +57,16 @@ TEST(TextCodec, SystemCodePageKeepsAsciiAndUtf8) {
 TEST(FileNames, NativeNameOfNonAsciiNameIsItsUtf8Bytes) {
   // The tests run in a UTF-8 (or C.UTF-8) locale, as the program does.
   EXPECT_EQ(NativeFileName("/tmp/M\xC3\xA9lodie.wav"), "/tmp/M\xC3\xA9lodie.wav");
+}
+
+TEST(FileSave, NumberGoesBeforeTheLastExtensionOfTheFileName) {
+  const std::tuple<const char*, int, const char*> cases[] = {
+      {"Dizide_Messages_21.12.2025.txt", 1, "Dizide_Messages_21.12.2025.txt"},
+      {"Dizide_Messages_21.12.2025.txt", 2, "Dizide_Messages_21.12.2025 (2).txt"},
+      {"/logs/a.b/day.txt", 12, "/logs/a.b/day (12).txt"},
+      {"notes", 3, "notes (3)"},
+  };
+  for (const auto& [name, n, numbered] : cases) EXPECT_EQ(NumberedFileName(name, n), numbered) << name << " " << n;
 }
 
 TEST(TickCount, IsMonotonicMilliseconds) {

@@ -9,6 +9,14 @@ namespace dizide {
 TBufferScrollBar::TBufferScrollBar(QWidget* parent) : QScrollBar(Qt::Horizontal, parent) {
   // paintEvent covers every pixel, the window's background included.
   setAttribute(Qt::WA_OpaquePaintEvent);
+  connect(this, &QAbstractSlider::actionTriggered, this, &TBufferScrollBar::MoveByTroughStep);
+}
+
+// Runs after the slider moved by a page step, before the new position is
+// taken on: it takes the trough step's place.
+void TBufferScrollBar::MoveByTroughStep(int action) {
+  if (action == SliderPageStepAdd) setSliderPosition(value() + FTroughStep);
+  if (action == SliderPageStepSub) setSliderPosition(value() - FTroughStep);
 }
 
 void TBufferScrollBar::sliderChange(SliderChange change) {

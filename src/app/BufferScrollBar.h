@@ -9,6 +9,10 @@
 // whole paint of it, made once per look of its ends, in which the slider is
 // moved along its travel: the pixels of the style's own paint. A slider
 // that only moved repaints where it was and where it is.
+//
+// A click in the trough moves by a step of its own, set apart from the page
+// step: the page step also sizes the slider, which stays as small as a page
+// of one buffer makes it.
 #pragma once
 
 #include <QImage>
@@ -23,6 +27,10 @@ namespace dizide {
 class TBufferScrollBar : public QScrollBar {
  public:
   explicit TBufferScrollBar(QWidget* parent);
+
+  // The buffers a click in the trough moves by; 1 until set.
+  void SetTroughStep(int buffers) { FTroughStep = buffers; }
+  int TroughStep() const { return FTroughStep; }
 
  protected:
   void sliderChange(SliderChange change) override;
@@ -46,6 +54,7 @@ class TBufferScrollBar : public QScrollBar {
     bool AtMaximum = false;
     bool operator==(const TLook&) const = default;
   };
+  void MoveByTroughStep(int action);
   TLook Look();
   // Within a few pixels of either end the slider meets the arrows' edges:
   // there the style paints each place of its own.
@@ -79,6 +88,7 @@ class TBufferScrollBar : public QScrollBar {
     bool operator==(const TRestingKey&) const = default;
   };
 
+  int FTroughStep = 1;
   TLook FPainted;  // the look of the last paint
   TTravelKey FTravelKey;
   int FTravelPx = 0;         // the slider's way from the minimum to the maximum

@@ -4,6 +4,7 @@
 #include <QCoreApplication>
 #include <QKeyEvent>
 #include <QKeySequence>
+#include <utility>
 
 namespace dizide {
 
@@ -12,13 +13,19 @@ TWindowKeys::TWindowKeys(QWidget* window) : QObject(window), FWindow(window) {
 }
 
 void TWindowKeys::Bind(QKeyCombination key, QAbstractButton* button) {
-  FKeys.emplace_back(key, button);
+  // A click of a disabled button does nothing. A held key clicks once: a
+  // toggle such as Play / Stop must not flicker.
+  FKeys.push_back({key, [button] { button->click(); }, false});
   button->setToolTip(QKeySequence(key).toString(QKeySequence::NativeText));
 }
 
-QAbstractButton* TWindowKeys::BoundButton(QKeyCombination key) const {
-  for (const auto& [bound, button] : FKeys) {
-    if (bound == key) return button;
+void TWindowKeys::Bind(QKeyCombination key, std::function<void()> action) {
+  FKeys.push_back({key, std::move(action), true});
+}
+
+const TWindowKeys::TBinding* TWindowKeys::Binding(QKeyCombination key) const {
+  for (const TBinding& binding : FKeys) {
+    if (binding.Key == key) return &binding;
   }
   return nullptr;
 }
@@ -28,11 +35,11 @@ bool TWindowKeys::eventFilter(QObject* watched, QEvent* event) {
   const auto* widget = qobject_cast<QWidget*>(watched);
   if (widget == nullptr || widget->window() != FWindow) return false;
   const auto* key = static_cast<QKeyEvent*>(event);
-  QAbstractButton* button = BoundButton(key->keyCombination());
-  if (button == nullptr) return false;
-  // A press clicks (a disabled button ignores the click); the release and
-  // the repeats of a held key are taken too, so that no control acts on them.
-  if (event->type() == QEvent::KeyPress && !key->isAutoRepeat()) button->click();
+  const TBinding* binding = Binding(key->keyCombination());
+  if (binding == nullptr) return false;
+  // A press acts; the release and the repeats that do not act are taken
+  // too, so that no control acts on them.
+  if (event->type() == QEvent::KeyPress && (binding->Repeats || !key->isAutoRepeat())) binding->Action();
   return true;
 }
 

@@ -1,7 +1,8 @@
 // SPDX-License-Identifier: MIT
-// TWindowKeys: keys that press a window's buttons. A bound key presses its
-// button wherever the focus is in the window, and only while the button is
-// enabled; the button's tooltip names the key.
+// TWindowKeys: keys that press a window's buttons or run its actions. A
+// bound key presses its button wherever the focus is in the window, and only
+// while the button is enabled; the button's tooltip names the key. An action
+// runs on every press, and again and again while its key is held.
 //
 // The keys are taken from the window's key events before any control sees
 // them, rather than as shortcuts: Space is a key that buttons, check boxes
@@ -14,7 +15,7 @@
 #include <QKeyCombination>
 #include <QObject>
 #include <QWidget>
-#include <utility>
+#include <functional>
 #include <vector>
 
 namespace dizide {
@@ -27,15 +28,21 @@ class TWindowKeys : public QObject {
   explicit TWindowKeys(QWidget* window);
 
   void Bind(QKeyCombination key, QAbstractButton* button);
+  void Bind(QKeyCombination key, std::function<void()> action);
 
  protected:
   bool eventFilter(QObject* watched, QEvent* event) override;
 
  private:
-  QAbstractButton* BoundButton(QKeyCombination key) const;
+  struct TBinding {
+    QKeyCombination Key;
+    std::function<void()> Action;
+    bool Repeats;  // a held key runs the action again
+  };
+  const TBinding* Binding(QKeyCombination key) const;
 
   QWidget* FWindow;
-  std::vector<std::pair<QKeyCombination, QAbstractButton*>> FKeys;
+  std::vector<TBinding> FKeys;
 };
 
 }  // namespace dizide

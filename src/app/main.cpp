@@ -13,6 +13,7 @@
 #include <QMimeData>
 #include <QPainter>
 #include <QSettings>
+#include <QScopedValueRollback>
 #include <QShowEvent>
 #include <QUrl>
 #include <algorithm>
@@ -257,6 +258,11 @@ void TForm1::CreateControls() {
   keys->Bind(Qt::CTRL | Qt::Key_O, ButtonLoadFile);
   keys->Bind(Qt::CTRL | Qt::Key_S, ButtonSaveMemo);
   keys->Bind(Qt::CTRL | Qt::Key_Q, ButtonClose);
+  keys->Bind(QKeyCombination(Qt::Key_Left), [this] { SeekBy(-BuffersPerSecond()); });
+  keys->Bind(QKeyCombination(Qt::Key_Right), [this] { SeekBy(BuffersPerSecond()); });
+  keys->Bind(Qt::CTRL | Qt::Key_Left, [this] { SeekBy(-10 * BuffersPerSecond()); });
+  keys->Bind(Qt::CTRL | Qt::Key_Right, [this] { SeekBy(10 * BuffersPerSecond()); });
+  keys->Bind(QKeyCombination(Qt::Key_Home), [this] { SeekTo(0); });
 
   connect(ButtonLoadFile, &QPushButton::clicked, this, &TForm1::ButtonLoadFileClick);
   connect(ButtonPlay, &QPushButton::clicked, this, &TForm1::ButtonPlayClick);
@@ -345,6 +351,7 @@ int32_t TForm1::LoadAudioFile(const std::string& fileName) {
   PlayerIO->Player_GetSfInfo(info);
   ReportSoundFileInfo(*LogfileMemo, info);
   ScrollBar1->setMaximum(static_cast<int>(PlayerIO->Player_LastBuffer()));
+  ScrollBar1->SetTroughStep(BuffersPerSecond());
   ScrollBar1->setValue(0);
   MemoAppend(LogfileMemo, "- LastValidBuf = " + std::to_string(PlayerIO->Player_LastBuffer()));
   const uint64_t loadTimeMs = PlayerIO->Player_FileLoadTime();
@@ -478,7 +485,8 @@ void TForm1::AppIdle(bool& done) {
   done = true;
   if (LastOutputBuffer.Get() == nullptr || PlayerIO == nullptr) return;
   if (PlayerIO->Playing.load()) {
-    ScrollBar1->setValue(static_cast<int>(PlayerIO->Player_BufferPos()));
+    // The slider the user holds stays where the user put it.
+    if (!ScrollBar1->isSliderDown()) ShowPlayPosition();
     // A new block is drawn at the next frame, the newest one by then: the
     // blocks come faster than the screen shows them.
     const uint64_t published = LastOutputBuffer.PublishCount();
@@ -543,10 +551,35 @@ bool TForm1::ShowsPolylineOf(const int16_t* samples, int n, int h) const {
 
 void TForm1::ScrollBar1Change() {
   LabelBufferNr->setText(QString::number(ScrollBar1->value()));
-  if (!PlayerIO->Playing.load()) {
-    PlayerIO->Player_SetBufferPos(static_cast<uint32_t>(ScrollBar1->value()));
-    DrawWaveForm(PlayerIO->Player_CurrentBuffer());
-  }
+  if (FShowingPlayPosition) return;
+  // Moved by the user, a key, a load or the end of a pass: playback goes on
+  // from there, at once while playing, else at the next start.
+  PlayerIO->Player_SetBufferPos(static_cast<uint32_t>(ScrollBar1->value()));
+  if (!PlayerIO->Playing.load()) DrawWaveForm(PlayerIO->Player_CurrentBuffer());
+}
+
+int TForm1::BuffersPerSecond() const {
+  const auto frames = static_cast<int>(PlayerIO->Player_FramesPerBuffer());
+  return std::max(1, (static_cast<int>(PlayerIO->PA_SampleRate()) + frames / 2) / frames);
+}
+
+void TForm1::ShowPlayPosition() {
+  if (PlayerIO->Player_CurrentBuffer() == nullptr) return;  // nothing loaded
+  const QScopedValueRollback showing(FShowingPlayPosition, true);
+  ScrollBar1->setValue(static_cast<int>(PlayerIO->Player_BufferPos()));
+}
+
+void TForm1::SeekBy(int buffers) {
+  ShowPlayPosition();
+  SeekTo(ScrollBar1->value() + buffers);
+}
+
+// From the buffer that plays next: the scroll bar shows it only at the next
+// idle refresh, and a seek to where the bar still stands must move playback
+// all the same.
+void TForm1::SeekTo(int buffer) {
+  ShowPlayPosition();
+  ScrollBar1->setValue(buffer);
 }
 
 void TForm1::AppendLogMsg(TLogMsgData* record) {

@@ -131,6 +131,15 @@ class TForm1 : public QWidget {
   std::optional<std::string> DroppedFile(const QDropEvent& e) const;
   void DrawDueWaveForm();
   void ShowStreamCaptions();
+  // One second of the loaded file, in whole buffers (at least one).
+  int BuffersPerSecond() const;
+  // The scroll bar to the buffer that plays next, as the window shows it
+  // while playing; the player is not moved. Nothing while nothing is loaded.
+  void ShowPlayPosition();
+  // Playback (playing or stopped) moves by buffers from where it is, or to
+  // buffer; the scroll bar keeps it within the file.
+  void SeekBy(int buffers);
+  void SeekTo(int buffer);
   bool ShowsPolylineOf(const int16_t* samples, int n, int h) const;
 
   std::unique_ptr<TDizidePortAudioIO> FPlayer;
@@ -140,6 +149,7 @@ class TForm1 : public QWidget {
   TFrameClock* FFrameClock = nullptr;  // a child of the window
   uint64_t FDrawnPublishCount = 0;    // LastOutputBuffer's count when the view was last drawn
   bool FWaveFormDue = false;          // a new block waits for the next frame
+  bool FShowingPlayPosition = false;  // the scroll bar moves because playback moved, not to seek
   QString FCpuLoadText;               // the stream's CPU load and time as the next frame shows them
   QString FTimeText;
   std::vector<QPoint> FWavePoints;    // the polyline the view shows (none: blank), kept to draw without allocating

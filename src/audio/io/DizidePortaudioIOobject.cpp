@@ -223,12 +223,14 @@ void FillOutputBuffer(TPlayerState& player, const TPortaudioConfig& config, cons
   if (!playing) return;
   int16_t* const data = audio.Data.get();
   if (data == nullptr) return;
-  if (BufferIndex(data, pos) < static_cast<uint32_t>(audio.LastBuffer)) {
-    audio.PlayPos.store(pos + kSamplesPerBuffer, std::memory_order_relaxed);
+  const bool last = BufferIndex(data, pos) >= static_cast<uint32_t>(audio.LastBuffer);
+  // A seek stored since pos was read wins: the next buffer is the one it
+  // chose, and the pass goes on.
+  if (!audio.PlayPos.compare_exchange_strong(pos, last ? data : pos + kSamplesPerBuffer,
+                                             std::memory_order_relaxed)) {
     return;
   }
-  audio.PlayPos.store(data, std::memory_order_relaxed);
-  if (player.AudioFile->RepeatPlay.load(std::memory_order_relaxed)) return;
+  if (!last || player.AudioFile->RepeatPlay.load(std::memory_order_relaxed)) return;
   player.PassEnded.store(true, std::memory_order_relaxed);
   player.AudioFile->Finished.store(true, std::memory_order_release);
   PostToMainWindow(LM_ENDOFDATA, static_cast<WPARAM>(audio.Tag), 0);

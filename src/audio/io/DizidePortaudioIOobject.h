@@ -70,7 +70,9 @@ class TDizidePortAudioIO : public TPlayerState, public TBasicPortAudioIO {
   void Player_Rewind();  // to buffer 0, while not playing
   // Index of the buffer that plays next; 0 while nothing is loaded.
   uint32_t Player_BufferPos() const;
-  // Moves to buffer n while not playing. Nothing happens while nothing is
+  // Moves to buffer n, playing or not: one store of the position, which
+  // the callback's advance past the buffer it plays never undoes, so that
+  // the next buffer it plays is buffer n. Nothing happens while nothing is
   // loaded or when n lies beyond the last buffer.
   void Player_SetBufferPos(uint32_t n);
   bool Player_Finished() const;

@@ -432,6 +432,8 @@ void TForm1::ButtonPlayClick() {
       ScrollBar1->setValue(0);
       PlayerIO->Player_Rewind();
       PlayerIO->Player_SetFinished(false);
+    } else {
+      ShowPlayPosition();  // where the next start resumes
     }
   } else {
     PlayerIO->Player_Start();

@@ -113,7 +113,10 @@ void TDizidePortAudioIO::Player_Start() {
   Playing.store(true);
 }
 
-void TDizidePortAudioIO::Player_Stop() { Playing.store(false); }
+void TDizidePortAudioIO::Player_Stop() {
+  Playing.store(false);
+  WaitForRunningFill();
+}
 
 void TDizidePortAudioIO::Player_Rewind() {
   WaitForRunningFill();

@@ -66,7 +66,9 @@ class TDizidePortAudioIO : public TPlayerState, public TBasicPortAudioIO {
 
   // Plays from the position, also after the end of a pass.
   void Player_Start();
-  void Player_Stop();  // keeps the position: the next start resumes there
+  // Keeps the position: the next start resumes there. Once it returns no
+  // fill moves the position any more, so Player_BufferPos is where it resumes.
+  void Player_Stop();
   void Player_Rewind();  // to buffer 0, while not playing
   // Index of the buffer that plays next; 0 while nothing is loaded.
   uint32_t Player_BufferPos() const;
@@ -92,10 +94,10 @@ class TDizidePortAudioIO : public TPlayerState, public TBasicPortAudioIO {
   void Player_SampleRateLibVersion(std::string& text) const;
 
  private:
-  // Start, rewind, seek and load wait for a fill that began before
-  // Player_Stop, so that it neither reads a freed block nor undoes the new
-  // position, nor ends the new pass. A fill still running after 2 s is
-  // logged, and the operation goes on.
+  // Stop, start, rewind, seek and load wait for a fill that began before
+  // Playing was cleared, so that it neither reads a freed block nor moves
+  // a stopped or new position, nor ends the new pass. A fill still running
+  // after 2 s is logged, and the operation goes on.
   void WaitForRunningFill() const;
 };
 

@@ -6,6 +6,7 @@
 #include <QApplication>
 #include <QCoreApplication>
 #include <QMessageBox>
+#include <QProcess>
 #include <QPushButton>
 #include <QDate>
 #include <QTimer>
@@ -67,6 +68,30 @@ TEST(FileSave, NumberGoesBeforeTheLastExtensionOfTheFileName) {
       {"notes", 3, "notes (3)"},
   };
   for (const auto& [name, n, numbered] : cases) EXPECT_EQ(NumberedFileName(name, n), numbered) << name << " " << n;
+}
+
+#if defined(__SANITIZE_ADDRESS__) || defined(__SANITIZE_THREAD__)
+constexpr bool kSanitized = true;  // the sanitizers' allocators abort instead of failing an allocation
+#else
+constexpr bool kSanitized = false;
+#endif
+
+// A paint that Qt splits over its threads ends even when no thread can
+// start any more: the application started them all beforehand.
+TEST(PaintThreads, APaintEndsWhenNoThreadCanStart) {
+  if (kSanitized) GTEST_SKIP() << "the sanitizers' allocators abort instead of failing an allocation";
+  constexpr int kBoundMs = 60000;  // the paint takes milliseconds; a paint that waits for a thread never ends
+  QProcess child;
+  child.start(QStringLiteral(DIZIDE_PAINT_UNDER_LIMIT));
+  ASSERT_TRUE(child.waitForStarted());
+  const bool ended = child.waitForFinished(kBoundMs);
+  if (!ended) {
+    child.kill();
+    child.waitForFinished();
+  }
+  EXPECT_TRUE(ended) << "the paint waits for a thread that cannot start";
+  EXPECT_EQ(child.exitCode(), 0);
+  EXPECT_EQ(child.readAllStandardOutput().toStdString(), "painted\n");
 }
 
 TEST(TickCount, IsMonotonicMilliseconds) {

@@ -10,7 +10,10 @@
 //   stream could not stop and ends, instead of waiting in PortAudio;
 // - the server stops at about the moment the user closes the program,
 //   before, during or after its close: it ends with exit code 0, never by
-//   an abort in PortAudio.
+//   an abort in PortAudio;
+// - a load runs out of memory (its address space capped): it fails with a
+//   word on how much it lacked, and the file loaded before plays, on the
+//   ALSA capture device.
 #include <signal.h>
 
 #include <gtest/gtest.h>
@@ -39,9 +42,12 @@ constexpr uint32_t kPlayedOnAfterwards = 100;        // buffers, a bit more than
 // window_player_harness as a child process, its output read line by line.
 class THarness {
  public:
-  explicit THarness(const std::string& file) {
+  // arguments: FILE [NEXT_FILE ROOM_KIB], as the harness takes them.
+  explicit THarness(const std::vector<std::string>& arguments) {
+    QStringList list;
+    for (const std::string& a : arguments) list << QString::fromStdString(a);
     FProcess.setProcessChannelMode(QProcess::ForwardedErrorChannel);
-    FProcess.start(QStringLiteral(DIZIDE_WINDOW_HARNESS), {QString::fromStdString(file)});
+    FProcess.start(QStringLiteral(DIZIDE_WINDOW_HARNESS), list);
   }
   ~THarness() {
     if (FProcess.state() != QProcess::NotRunning) {
@@ -142,7 +148,7 @@ TEST(Xrun, StoppedProcessLogsItsStatusFlagsAndPlaysOn) {
   TTempDir dir;
   const std::string file = dir.File("long.wav");
   WriteWav(file, TWavFixture{.Frames = kFrames, .Generator = NonSilentSample});
-  THarness harness(file);
+  THarness harness({file});
   ASSERT_TRUE(harness.WaitForPosition(40)) << "the window plays on JACK; " << harness.State();
 
   ASSERT_EQ(kill(static_cast<pid_t>(harness.Pid()), SIGSTOP), 0);
@@ -169,7 +175,7 @@ TEST(JackServerLoss, ClosingTheProgramReportsTheStuckStreamAndEnds) {
   TTempDir dir;
   const std::string file = dir.File("long.wav");
   WriteWav(file, TWavFixture{.Frames = kFrames, .Generator = NonSilentSample});
-  THarness harness(file);
+  THarness harness({file});
   ASSERT_TRUE(harness.WaitForPosition(40)) << "the window plays on JACK; " << harness.State();
 
   // TERM, not KILL: a killed server leaves its slot in JACK's registry of
@@ -195,7 +201,7 @@ TEST(JackServerLoss, ProgramEndsWithExitCodeZeroWheneverTheServerGoes) {
   for (const std::chrono::microseconds offset : offsets) {
     SCOPED_TRACE("server stopped " + std::to_string(offset.count()) + " us after the program");
     TJackDummyServer jack(44100);
-    THarness harness(file);
+    THarness harness({file});
     ASSERT_TRUE(harness.WaitForPosition(40)) << "the window plays on JACK; " << harness.State();
     const pid_t first = offset < 0us ? jack.Pid() : static_cast<pid_t>(harness.Pid());
     const pid_t second = offset < 0us ? static_cast<pid_t>(harness.Pid()) : jack.Pid();
@@ -203,6 +209,50 @@ TEST(JackServerLoss, ProgramEndsWithExitCodeZeroWheneverTheServerGoes) {
     std::this_thread::sleep_for(offset < 0us ? -offset : offset);
     ASSERT_EQ(kill(second, SIGTERM), 0);
     EXPECT_EQ(harness.WaitForEnd(), 0) << harness.State() << "; " << testing::PrintToString(harness.Lines("message "));
+  }
+}
+
+#if defined(__SANITIZE_ADDRESS__) || defined(__SANITIZE_THREAD__)
+constexpr bool kSanitized = true;  // the sanitizers' allocators abort instead of failing an allocation
+#else
+constexpr bool kSanitized = false;
+#endif
+
+// A 48 kHz file loaded for a 44.1 kHz stream while the address space has
+// room for its steps up to one allocation: its block of samples, their
+// float copy or the converted floats. The load
+// ends, a box and the log say how much memory it lacked, and the file
+// loaded before plays, every sample once and in order.
+TEST(OutOfMemory, EachAllocationOfAConvertedLoadFailsCleanlyAndTheFileBeforePlays) {
+  if (kSanitized) GTEST_SKIP() << "the sanitizers' allocators abort instead of failing an allocation";
+  constexpr int64_t kFrames = 40 * 48000;
+  struct TRow {
+    const char* allocation;
+    uint64_t roomKiB;  // beyond what the window maps before the load
+    std::string lacking;  // what the box says the load lacks
+  };
+  // 7.3 MiB of samples, 14.6 MiB of floats, 13.5 MiB converted; the block
+  // goes once its floats are made.
+  const TRow rows[] = {
+      {"the block", 4 << 10, "8 MiB"},
+      {"the float copy", 12 << 10, "15 MiB"},
+      {"the converted output", 25 << 10, "14 MiB"},
+  };
+  TTempDir dir;
+  const TWavFixture before{.Frames = 86 * 512, .Generator = NonSilentSample};
+  const std::string beforeFile = dir.File("before.wav");
+  WriteWav(beforeFile, before);
+  const std::string big = dir.File("big.wav");
+  WriteWav(big, TWavFixture{.SampleRate = 48000, .Frames = kFrames, .Generator = NonSilentSample});
+  const std::vector<int16_t> expected = ExpectedSamples(before);
+  for (const TRow& row : rows) {
+    SCOPED_TRACE(row.allocation);
+    const TAlsaCaptureDevice alsa;
+    THarness harness({beforeFile, big, std::to_string(row.roomKiB)});
+    ASSERT_TRUE(alsa.WaitForSoundOf(expected.size() * sizeof(int16_t), kTimeout))
+        << "the load ends and the file before plays; " << harness.State();
+    ASSERT_EQ(harness.Terminate(), 0) << harness.State();
+    EXPECT_EQ(WithoutSilentFrames(alsa.Samples()), expected) << "the file before, once";
   }
 }
 

@@ -1,7 +1,9 @@
 // SPDX-License-Identifier: MIT
 #include "audio/file/WavLoader.h"
 
+#include <fcntl.h>
 #include <samplerate.h>
+#include <unistd.h>
 
 #include <algorithm>
 #include <climits>
@@ -149,8 +151,8 @@ TLoadOutcome ReadAllFrames(SNDFILE* file, TDecodedWav& wav) {
   return {};
 }
 
-// Why libsndfile could not open a file: it does not know the format, or its
-// own words for what went wrong.
+// Why libsndfile could not open a file: it does not recognise the content,
+// or its own words for what is wrong with a file of a format it knows.
 TLoadOutcome OpenFailure() {
   if (sf_error(nullptr) == SF_ERR_UNRECOGNISED_FORMAT) return {TLoadStatus::NotSound};
   return {TLoadStatus::Unreadable, 0, sf_strerror(nullptr)};
@@ -233,7 +235,12 @@ TLoadOutcome MakePlayable(TDecodedWav& wav, uint32_t deviceSampleRate, const TLo
 }
 
 SNDFILE* OpenSoundFile(const std::string& name, int32_t mode, SF_INFO& info) {
-  return sf_open(name.c_str(), mode, &info);
+  // Through a descriptor libsndfile knows no name, so it recognises the
+  // format by content alone; by name it would take a .mp3 file it cannot
+  // read for raw MPEG and then say that the file does not exist.
+  const int fd = open(name.c_str(), (mode == SFM_READ ? O_RDONLY : O_RDWR) | O_CLOEXEC);
+  if (fd < 0) return nullptr;
+  return sf_open_fd(fd, mode, &info, SF_TRUE);
 }
 
 TLoadOutcome ReadWavFile(const std::string& fileName, TDecodedWav& wav) {

@@ -43,8 +43,8 @@ TLoadOutcome LoadWav(const std::string& fileName, uint32_t deviceSampleRate, con
 // dropped.
 TLoadOutcome MakePlayable(TDecodedWav& wav, uint32_t deviceSampleRate, const TLoadProgressSink& progress);
 
-// Opens a libsndfile handle for name (already in the file-system encoding);
-// null on failure.
+// Opens a libsndfile handle for name (already in the file-system encoding),
+// which recognises the format by the content alone; null on failure.
 SNDFILE* OpenSoundFile(const std::string& name, int32_t mode, SF_INFO& info);
 
 // Reads a whole file as 16-bit frames into wav's Block, allocated here, with

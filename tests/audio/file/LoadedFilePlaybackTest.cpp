@@ -3,10 +3,11 @@
 // byte: every kind of sound file plays as an independent decode of it says
 // (converted to the stream's rate with one src_simple call where its rate
 // differs), whatever its name; and a load that fails or is cancelled says why
-// in words and leaves the file loaded before playing from where it stood.
+// in words and leaves the file loaded before playing from where it stood
+// (the window's box and log line for each such failure, and unreadable
+// files, are in the bad input test).
 #include <gtest/gtest.h>
 #include <mpg123.h>
-#include <sys/fsuid.h>
 
 #include <atomic>
 #include <cstring>
@@ -14,7 +15,6 @@
 #include <fstream>
 #include <functional>
 #include <iterator>
-#include <optional>
 
 #include "audio/file/LoadOutcome.h"
 #include "audio/io/PlayerTestSupport.h"
@@ -177,20 +177,6 @@ INSTANTIATE_TEST_SUITE_P(
         Mp3Kind("mp3_named_wav", "mp3.wav", 44100, 2), Mp3Kind("mp3_named_flac", "mp3.flac", 48000, 1)),
     [](const auto& info) { return std::string(info.param.Name); });
 
-// Reads files as the user nobody while it lives, also when the test runs as
-// root, whose capabilities would read any file: the file system uid of the
-// calling thread changes, and with it the capabilities that override file
-// permissions.
-class TReadAsNobody {
- public:
-  TReadAsNobody() : FUid(setfsuid(kNobody)) {}
-  ~TReadAsNobody() { setfsuid(FUid); }
-
- private:
-  static constexpr uid_t kNobody = 65534;
-  uid_t FUid;
-};
-
 struct TFailedLoadCase {
   const char* Name;
   std::function<std::string(TTempDir& dir)> Make;  // the file that fails, its path
@@ -199,7 +185,6 @@ struct TFailedLoadCase {
   // What the failure says after the quoted file name, or its start when it
   // ends with a library's own words; nothing for a cancel.
   const char* What;
-  bool Unreadable = false;  // the file may not be read
 };
 
 class KeptAfterAFailedLoad : public LoadedFilePlaybackTest, public testing::WithParamInterface<TFailedLoadCase> {};
@@ -217,11 +202,8 @@ TEST_P(KeptAfterAFailedLoad, SaysWhyAndPlaysTheFileLoadedBeforeFromWhereItStood)
   Player->Player_GetSfInfo(before);
   const std::string path = c.Make(Dir);
 
-  const int32_t result = [&] {
-    std::optional<TReadAsNobody> nobody;
-    if (c.Unreadable) nobody.emplace();
-    return Player->Player_LoadFile(path, [&](const std::string&, int percent) { return !c.Cancel || percent < 50; });
-  }();
+  const int32_t result =
+      Player->Player_LoadFile(path, [&](const std::string&, int percent) { return !c.Cancel || percent < 50; });
 
   EXPECT_EQ(result, c.Result);
   EXPECT_TRUE(Window.MessageBoxes.empty()) << "the window shows the words, not the player";
@@ -246,38 +228,6 @@ std::string FileOf(TTempDir& dir, const std::string& name, const std::string& by
   return dir.File(name);
 }
 
-// A copy of a good file of format with its bytes from keep on dropped.
-std::string Truncated(TTempDir& dir, const std::string& name, int format, std::size_t keep) {
-  const std::string whole = dir.File("whole." + name);
-  WriteWav(whole, {.Frames = 44100, .Format = format});
-  std::ifstream in(whole, std::ios::binary);
-  std::string bytes(keep, '\0');
-  in.read(bytes.data(), static_cast<std::streamsize>(keep));
-  return FileOf(dir, name, bytes);
-}
-
-// An Ogg Vorbis file whose second page, which holds its comment and setup
-// headers, fails its checksum.
-std::string OggWithABrokenPage(TTempDir& dir) {
-  const std::string whole = dir.File("whole.ogg");
-  WriteWav(whole, {.Frames = 44100, .Format = SF_FORMAT_OGG | SF_FORMAT_VORBIS});
-  std::ifstream in(whole, std::ios::binary);
-  std::string bytes{std::istreambuf_iterator<char>(in), std::istreambuf_iterator<char>()};
-  const std::size_t second = bytes.find("OggS", 4);
-  EXPECT_NE(second, std::string::npos);
-  for (std::size_t i = second + 30; i < second + 60 && i < bytes.size(); ++i) bytes[i] = '\x55';
-  return FileOf(dir, "broken.ogg", bytes);
-}
-
-std::string Unreadable(TTempDir& dir) {
-  const std::string path = dir.File("secret.wav");
-  WriteWav(path, PlayerFixture());
-  std::filesystem::permissions(path, std::filesystem::perms::none);
-  std::filesystem::permissions(dir.Path(), std::filesystem::perms::owner_all | std::filesystem::perms::others_exec |
-                                               std::filesystem::perms::group_exec);
-  return path;
-}
-
 const char* const kNotSound = "is not a sound file that libsndfile or libmpg123 can read.";
 
 INSTANTIATE_TEST_SUITE_P(
@@ -290,14 +240,21 @@ INSTANTIATE_TEST_SUITE_P(
         TFailedLoadCase{"text", [](TTempDir& d) { return FileOf(d, "notes.txt", "Take 3 was the best.\n"); }, false,
                         -1, kNotSound},
         TFailedLoadCase{"truncated_flac",
-                        [](TTempDir& d) { return Truncated(d, "cut.flac", SF_FORMAT_FLAC | SF_FORMAT_PCM_16, 60000); },
+                        [](TTempDir& d) {
+                          WriteTruncatedFlac(d.File("cut.flac"));
+                          return d.File("cut.flac");
+                        },
                         false, -1, "cannot be read: "},
-        TFailedLoadCase{"ogg_with_a_broken_page", OggWithABrokenPage, false, -1, "cannot be read: "},
+        TFailedLoadCase{"ogg_with_a_broken_page",
+                        [](TTempDir& d) {
+                          WriteOggWithABrokenPage(d.File("broken.ogg"));
+                          return d.File("broken.ogg");
+                        },
+                        false, -1, "cannot be read: "},
         TFailedLoadCase{"mp3_of_no_frames",
                         [](TTempDir& d) { return FileOf(d, "tag.mp3", std::string("ID3\x04\0\0\0\0\0\x10", 10) +
                                                                           std::string(16, '\0')); },
                         false, MPG123_DONE, kNotSound},
-        TFailedLoadCase{"unreadable", Unreadable, false, -1, "cannot be read: Permission denied.", true},
         TFailedLoadCase{"cancelled_conversion",
                         [](TTempDir& d) {
                           WriteWav(d.File("r48000.wav"), {.SampleRate = 48000, .Frames = 48000 * 2});

@@ -369,6 +369,27 @@ TEST_F(LoadTest, LoadLogsNameBuffersAndTime) {
   EXPECT_FALSE(PlayerIO->Playing.load()) << "LoadAudioFile itself does not play";
 }
 
+// A file of more channels than two: the log says which of them do not play,
+// after the report; a mono or stereo file needs no such line.
+TEST_F(LoadTest, LoadOfMoreThanTwoChannelsLogsTheChannelsNotPlayed) {
+  std::unique_ptr<TForm1> window = ShowWindow();
+  const struct {
+    int Channels;
+    const char* Line;  // after the report, or null for none
+  } cases[] = {{1, nullptr},
+               {2, nullptr},
+               {3, "- plays channels 1 and 2 of 3; channel 3 is not played"},
+               {6, "- plays channels 1 and 2 of 6; channels 3 to 6 are not played"}};
+  for (const auto& c : cases) {
+    const std::string name = FFolder.File(std::to_string(c.Channels) + ".wav");
+    WriteWav(name, {.Channels = c.Channels, .Frames = 4 * kFramesPerBuffer});
+    ASSERT_EQ(window->LoadAudioFile(name), 0);
+    const std::vector<std::string> lines = LoadLines(*window, name);
+    ASSERT_GE(lines.size(), 13u);
+    EXPECT_EQ(lines[12], c.Line != nullptr ? c.Line : "- LastValidBuf = 3") << c.Channels;
+  }
+}
+
 TEST_F(LoadTest, ConvertedLoadLogsBothRates) {
   std::unique_ptr<TForm1> window = ShowWindow();
   ASSERT_EQ(PlayerIO->PA_SampleRate(), 44100u);

@@ -8,6 +8,10 @@
 //   a 10-minute 44100 Hz stereo WAV      vs one sf_readf_short
 //   a 3-minute 48000 Hz WAV to 44100 Hz  vs one src_simple over the same floats
 //     (the load converts in chunks and reports its progress after each one)
+//   a 10-minute 44100 Hz stereo FLAC     vs one sf_readf_short
+//   a 10-minute 48000 Hz stereo MP3 on the 44100 Hz stream
+//                                        vs libmpg123 decoding into memory, then
+//                                          one src_simple over its floats
 #include <benchmark/benchmark.h>
 #include <malloc.h>
 #include <mpg123.h>
@@ -40,15 +44,23 @@ constexpr double kLoadTarget = 1.10;               // load time / bare library t
 constexpr double kMp3LoadTarget = 1.05;            // the MP3 load / libmpg123 decoding into memory
 constexpr double kChunkedConversionTarget = 1.05;  // the whole converting load / one src_simple call
 constexpr double kMp3PeakTarget = 1.10;            // peak memory of the MP3 load / the block it decodes
+constexpr double kEveryKindTarget = 1.05;          // a FLAC or converted MP3 load / the bare path
+constexpr double kEveryKindPeakTarget = 1.10;      // its peak memory / the bare path's
 
 struct TFiles {
   dizide::test::TTempDir Dir;
   std::string Mp3 = Dir.File("long.mp3");
   std::string Wav = Dir.File("long.wav");
   std::string Converted = Dir.File("converted.wav");
+  std::string Flac = Dir.File("long.flac");
+  std::string Mp3At48k = Dir.File("long48k.mp3");
 
   TFiles() {
-    std::fprintf(stderr, "writing the fixtures (10 min MP3, 10 min WAV, 3 min 48 kHz WAV)...\n");
+    std::fprintf(stderr, "writing the fixtures (10 min MP3, WAV, FLAC and 48 kHz MP3, 3 min 48 kHz WAV)...\n");
+    dizide::test::WriteWav(Flac, {.SampleRate = 44100, .Frames = static_cast<int64_t>(kLongSeconds * 44100),
+                                  .Format = SF_FORMAT_FLAC | SF_FORMAT_PCM_16,
+                                  .Generator = [](int64_t f, int c) { return dizide::test::SineSample(f, c, 44100); }});
+    dizide::test::WriteMp3(Mp3At48k, {.SampleRate = kConvertedRate, .Channels = 2, .Seconds = kLongSeconds});
     dizide::test::WriteMp3(Mp3, {.SampleRate = 44100, .Channels = 2, .Seconds = kLongSeconds});
     dizide::test::WriteWav(Wav, {.SampleRate = 44100, .Frames = static_cast<int64_t>(kLongSeconds * 44100)});
     dizide::test::WriteWav(Converted, {.SampleRate = kConvertedRate,
@@ -132,39 +144,79 @@ void BM_ReloadMp3(benchmark::State& state) {
 }
 void BM_LoadWav(benchmark::State& state) { Load(state, Files().Wav); }
 void BM_LoadConvertedWav(benchmark::State& state) { Load(state, Files().Converted); }
+void BM_LoadFlac(benchmark::State& state) { Load(state, Files().Flac); }
+void BM_LoadMp3At48k(benchmark::State& state) { Load(state, Files().Mp3At48k); }
+
+// Bare libmpg123 decoding path into bare.Bytes, which it allocates: the
+// bytes decoded.
+uint64_t DecodeMp3(const std::string& path, TBareBlock& bare) {
+  mpg123_handle* handle = mpg123_new(nullptr, nullptr);
+  mpg123_open(handle, path.c_str());
+  long rate = 0;
+  int channels = 0;
+  int encoding = 0;
+  mpg123_getformat(handle, &rate, &channels, &encoding);
+  mpg123_format_none(handle);
+  mpg123_format(handle, rate, channels, encoding);
+  const auto bytes = static_cast<size_t>(mpg123_length(handle)) * 4 + kBareMp3ReadBytes;
+  bare.Bytes = std::make_unique_for_overwrite<unsigned char[]>(bytes);
+  size_t filled = 0;
+  for (size_t done = 0; mpg123_read(handle, bare.Bytes.get() + filled, kBareMp3ReadBytes, &done) == MPG123_OK;) {
+    filled += done;
+    if (filled + kBareMp3ReadBytes > bytes) break;
+  }
+  mpg123_close(handle);
+  mpg123_delete(handle);
+  return static_cast<uint64_t>(filled);
+}
 
 void BM_BareMp3(benchmark::State& state) {
+  Measure<TBareBlock>(state, [&](TBareBlock& bare) { return DecodeMp3(Files().Mp3, bare); });
+}
+
+// The bare path of a converted MP3: decoded, its samples as floats, one
+// src_simple over them and back to 16 bits, each step's input released once
+// the next has its output, as a careful program would.
+void BM_BareMp3Converted(benchmark::State& state) {
   Measure<TBareBlock>(state, [&](TBareBlock& bare) {
-    mpg123_handle* handle = mpg123_new(nullptr, nullptr);
-    mpg123_open(handle, Files().Mp3.c_str());
-    long rate = 0;
-    int channels = 0;
-    int encoding = 0;
-    mpg123_getformat(handle, &rate, &channels, &encoding);
-    mpg123_format_none(handle);
-    mpg123_format(handle, rate, channels, encoding);
-    const auto bytes = static_cast<size_t>(mpg123_length(handle)) * 4 + kBareMp3ReadBytes;
-    bare.Bytes = std::make_unique_for_overwrite<unsigned char[]>(bytes);
-    size_t filled = 0;
-    for (size_t done = 0; mpg123_read(handle, bare.Bytes.get() + filled, kBareMp3ReadBytes, &done) == MPG123_OK;) {
-      filled += done;
-      if (filled + kBareMp3ReadBytes > bytes) break;
-    }
-    mpg123_close(handle);
-    mpg123_delete(handle);
-    return static_cast<uint64_t>(filled);
+    const auto samples = static_cast<long>(DecodeMp3(Files().Mp3At48k, bare) / 2);
+    auto in = std::make_unique_for_overwrite<float[]>(static_cast<size_t>(samples));
+    src_short_to_float_array(reinterpret_cast<const short*>(bare.Bytes.get()), in.get(), static_cast<int>(samples));
+    bare.Bytes.reset();
+    const double ratio = static_cast<double>(kDeviceRate) / kConvertedRate;
+    const auto outputFrames = static_cast<long>(std::nearbyint(static_cast<double>(samples / 2) * ratio));
+    bare.Floats = std::make_unique_for_overwrite<float[]>(static_cast<size_t>(outputFrames) * 2);
+    SRC_DATA data{};
+    data.data_in = in.get();
+    data.data_out = bare.Floats.get();
+    data.input_frames = samples / 2;
+    data.output_frames = outputFrames;
+    data.src_ratio = ratio;
+    if (src_simple(&data, SRC_SINC_BEST_QUALITY, 2) != 0) state.SkipWithError("src_simple failed");
+    in.reset();
+    bare.Bytes = std::make_unique_for_overwrite<unsigned char[]>(static_cast<size_t>(data.output_frames_gen) * 4);
+    src_float_to_short_array(bare.Floats.get(), reinterpret_cast<short*>(bare.Bytes.get()),
+                             static_cast<int>(data.output_frames_gen * 2));
+    bare.Floats.reset();
+    return static_cast<uint64_t>(data.output_frames_gen) * 4;
   });
 }
 
+// One sf_readf_short of a whole file into bare.Bytes: the bytes read.
+uint64_t ReadWithSndFile(const std::string& path, TBareBlock& bare) {
+  SF_INFO info{};
+  SNDFILE* file = sf_open(path.c_str(), SFM_READ, &info);
+  bare.Bytes = std::make_unique_for_overwrite<unsigned char[]>(static_cast<size_t>(info.frames * info.channels) * 2);
+  sf_readf_short(file, reinterpret_cast<short*>(bare.Bytes.get()), info.frames);
+  sf_close(file);
+  return static_cast<uint64_t>(info.frames * info.channels) * 2;
+}
+
 void BM_BareWav(benchmark::State& state) {
-  Measure<TBareBlock>(state, [&](TBareBlock& bare) {
-    SF_INFO info{};
-    SNDFILE* file = sf_open(Files().Wav.c_str(), SFM_READ, &info);
-    bare.Bytes = std::make_unique_for_overwrite<unsigned char[]>(static_cast<size_t>(info.frames * info.channels) * 2);
-    sf_readf_short(file, reinterpret_cast<short*>(bare.Bytes.get()), info.frames);
-    sf_close(file);
-    return static_cast<uint64_t>(info.frames * info.channels) * 2;
-  });
+  Measure<TBareBlock>(state, [&](TBareBlock& bare) { return ReadWithSndFile(Files().Wav, bare); });
+}
+void BM_BareFlac(benchmark::State& state) {
+  Measure<TBareBlock>(state, [&](TBareBlock& bare) { return ReadWithSndFile(Files().Flac, bare); });
 }
 
 void BM_BareSrcSimple(benchmark::State& state) {
@@ -240,6 +292,16 @@ class TRatioReporter : public benchmark::ConsoleReporter {
     std::printf("\n");
   }
 
+  // The load's peak memory against the bare path's.
+  void PrintPeakRatio(const char* what, const std::string& load, const std::string& bare, double target) const {
+    const auto l = Medians.find(load);
+    const auto b = Medians.find(bare);
+    if (l == Medians.end() || b == Medians.end() || b->second.PeakMiB <= 0) return;
+    const double ratio = l->second.PeakMiB / b->second.PeakMiB;
+    std::printf("%-42s ratio %.3f (target %.2f%s)  (%.1f MiB / %.1f MiB)\n", what, ratio, target,
+                ratio <= target ? "" : ", MISSED", l->second.PeakMiB, b->second.PeakMiB);
+  }
+
  private:
   std::map<std::string, TMedian> Medians;
 };
@@ -258,6 +320,10 @@ int main(int argc, char** argv) {
   Register("BM_BareWav", BM_BareWav, 9);
   Register("BM_LoadConvertedWav", BM_LoadConvertedWav, 5);
   Register("BM_BareSrcSimple", BM_BareSrcSimple, 5);
+  Register("BM_LoadFlac", BM_LoadFlac, 5);
+  Register("BM_BareFlac", BM_BareFlac, 5);
+  Register("BM_LoadMp3At48k", BM_LoadMp3At48k, 3);
+  Register("BM_BareMp3Converted", BM_BareMp3Converted, 3);
   std::vector<char*> args(argv, argv + argc);
   char interleave[] = "--benchmark_enable_random_interleaving=true";
   args.insert(args.begin() + 1, interleave);
@@ -272,6 +338,10 @@ int main(int argc, char** argv) {
   reporter.PrintRatio("10 min WAV at the device rate", "BM_LoadWav", "BM_BareWav", kLoadTarget);
   reporter.PrintRatio("3 min WAV, 48000 Hz to 44100 Hz, chunked", "BM_LoadConvertedWav", "BM_BareSrcSimple",
                       kChunkedConversionTarget);
+  reporter.PrintRatio("10 min FLAC, 44100 Hz stereo", "BM_LoadFlac", "BM_BareFlac", kEveryKindTarget);
+  reporter.PrintRatio("10 min MP3, 48000 Hz to 44100 Hz", "BM_LoadMp3At48k", "BM_BareMp3Converted", kEveryKindTarget);
+  reporter.PrintPeakRatio("  its peak memory", "BM_LoadMp3At48k", "BM_BareMp3Converted", kEveryKindPeakTarget);
+  reporter.PrintPeakRatio("10 min FLAC peak memory", "BM_LoadFlac", "BM_BareFlac", kEveryKindPeakTarget);
   benchmark::Shutdown();
   return 0;
 }

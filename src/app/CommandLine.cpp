@@ -23,10 +23,12 @@ std::string Usage(const QCommandLineParser& parser, const QString& program) {
 TCommandLine ParseCommandLine(const QStringList& arguments) {
   QCommandLineParser parser;
   parser.setApplicationDescription(
-      QStringLiteral("Plays a WAV or MP3 file (Demo.wav when none is given) and shows its waveform and level."));
+      QStringLiteral("Plays a sound file (Demo.wav when none is given) and shows its waveform and level.\n"
+                     "It plays WAV, WAVEX, RF64, W64, FLAC, Ogg Vorbis, Opus, AIFF, CAF, AU and every other\n"
+                     "format libsndfile reads, and MP3 and MP2 through libmpg123, at any sample rate."));
   const QCommandLineOption help = parser.addHelpOption();
   const QCommandLineOption version = parser.addVersionOption();
-  parser.addPositionalArgument(QStringLiteral("FILE"), QStringLiteral("The WAV or MP3 file to play."),
+  parser.addPositionalArgument(QStringLiteral("FILE"), QStringLiteral("The sound file to play."),
                                QStringLiteral("[FILE]"));
   const QString program = arguments.value(0, QStringLiteral("dizide"));
 

@@ -23,7 +23,9 @@
 
 #include "app/Caption.h"
 #include "app/WindowKeys.h"
+#include "audio/buffer/BufferFormat.h"
 #include "audio/file/AudioFileObject.h"
+#include "audio/file/LoadOutcome.h"
 #include "audio/file/SoundFileInfo.h"
 #include "audio/io/LastOutputBuffer.h"
 #include "audio/io/MainWindowMessages.h"
@@ -145,6 +147,12 @@ int PolylineRow(const int16_t* samples, int i, int height) {
 }
 
 }  // namespace
+
+std::string UnplayedChannels(int channels) {
+  const std::string unplayed =
+      channels == 3 ? "channel 3 is" : "channels 3 to " + std::to_string(channels) + " are";
+  return "plays channels 1 and 2 of " + std::to_string(channels) + "; " + unplayed + " not played";
+}
 
 std::string LogFileName(const std::string& dateText) {
   std::string date = dateText;
@@ -343,16 +351,35 @@ int32_t TForm1::LoadAudioFile(const std::string& fileName) {
     TLoadProgressDialog progress(this, FHandle, fileName, LoadProgressOptions);
     return PlayerIO->Player_LoadFile(fileName, progress.Sink());
   }();
-  if (r != 0) return r;
+  if (r != 0) {
+    ReportLoadFailure(r, fileName);
+    return r;
+  }
   EditFileName->setText(ToQString(fileName));
+  ReportLoadedFile(fileName);
+  ScrollBar1->setMaximum(static_cast<int>(PlayerIO->Player_LastBuffer()));
+  ScrollBar1->SetTroughStep(BuffersPerSecond());
+  ScrollBar1->setValue(0);
+  return 0;
+}
+
+// Why the load failed, in words, in a box and in the log. The user's own
+// cancel is no failure: the file name field says it.
+void TForm1::ReportLoadFailure(int32_t result, const std::string& fileName) {
+  if (result == kLoadCancelled) return;
+  const TLoadFailureText text = LoadFailureText(PlayerIO->Player_LastLoad(), fileName);
+  MemoAppend(LogfileMemo, text.What + " " + text.Advice);
+  ShowMessage(text.What + "\r\n\r\n" + text.Advice);
+}
+
+void TForm1::ReportLoadedFile(const std::string& fileName) {
   MemoAppend(LogfileMemo, ">> " + fileName + " <<");
   MemoAppend(LogfileMemo, "");
   SF_INFO info{};
   PlayerIO->Player_GetSfInfo(info);
   ReportSoundFileInfo(*LogfileMemo, info);
-  ScrollBar1->setMaximum(static_cast<int>(PlayerIO->Player_LastBuffer()));
-  ScrollBar1->SetTroughStep(BuffersPerSecond());
-  ScrollBar1->setValue(0);
+  if (const std::string note = PlayerIO->Player_LastLoad().Note; !note.empty()) MemoAppend(LogfileMemo, "- " + note);
+  if (info.channels > static_cast<int>(kChannelsPerFrame)) MemoAppend(LogfileMemo, "- " + UnplayedChannels(info.channels));
   MemoAppend(LogfileMemo, "- LastValidBuf = " + std::to_string(PlayerIO->Player_LastBuffer()));
   const uint64_t loadTimeMs = PlayerIO->Player_FileLoadTime();
   if (loadTimeMs != 0) {
@@ -367,7 +394,6 @@ int32_t TForm1::LoadAudioFile(const std::string& fileName) {
     }
   }
   MemoAppend(LogfileMemo, "");
-  return 0;
 }
 
 void TForm1::LMAutoStart(const TWindowMessageEvent&) {
@@ -375,7 +401,9 @@ void TForm1::LMAutoStart(const TWindowMessageEvent&) {
     LoadAndPlayChosenFile(StartFile);
     return;
   }
-  if (LoadAudioFile(DemoWavPath()) == 0) ButtonPlayClick();
+  // Without its demo the program starts with nothing loaded, quietly.
+  const std::string demo = DemoWavPath();
+  if (QFileInfo::exists(QString::fromStdString(demo)) && LoadAudioFile(demo) == 0) ButtonPlayClick();
 }
 
 void TForm1::ButtonLoadFileClick() {
@@ -396,13 +424,15 @@ void TForm1::LoadAndPlayChosenFile(const std::string& fileName) {
   }
 }
 
-// The first of the dropped URLs, when it is a local file and Load File is
+// The one dropped URL, when it is a regular local file and Load File is
 // enabled (not while playing, not while the selector has the controls).
 std::optional<std::string> TForm1::DroppedFile(const QDropEvent& e) const {
   if (!ButtonLoadFile->isEnabled()) return std::nullopt;
   const QList<QUrl> urls = e.mimeData()->urls();
-  if (urls.isEmpty() || !urls.constFirst().isLocalFile()) return std::nullopt;
-  return urls.constFirst().toLocalFile().toStdString();
+  if (urls.size() != 1 || !urls.constFirst().isLocalFile()) return std::nullopt;
+  const QString name = urls.constFirst().toLocalFile();
+  if (!QFileInfo(name).isFile()) return std::nullopt;
+  return name.toStdString();
 }
 
 void TForm1::dragEnterEvent(QDragEnterEvent* e) {

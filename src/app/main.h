@@ -41,8 +41,14 @@ inline constexpr bool kDebugBuild = true;  // FormShow warns that this is not a 
 // InitialDir, and returns the chosen file name (UTF-8), or nothing when the
 // user cancels; tests replace Execute to answer it.
 struct TOpenDialog {
-  // Qt's form of "Audio|*.wav;*.mp3|Wave|*.wav|mp3|*.mp3".
-  std::string Filter = "Audio (*.wav *.mp3);;Wave (*.wav);;mp3 (*.mp3)";
+  // Every kind that plays first; the file's content, not its name, decides
+  // how it is read, so the last choice shows every file.
+  std::string Filter =
+      "Sound files (*.wav *.wave *.bwf *.rf64 *.w64 *.flac *.ogg *.oga *.opus *.aif *.aiff *.aifc *.caf *.au "
+      "*.snd *.mp3 *.mp2 *.mpga *.voc *.sf *.ircam *.paf *.iff *.svx *.sph *.nist *.mat *.pvf *.xi *.htk *.sds "
+      "*.avr *.sd2 *.wve);;"
+      "WAV, RF64 and W64 (*.wav *.wave *.bwf *.rf64 *.w64);;FLAC (*.flac);;Ogg Vorbis and Opus (*.ogg *.oga *.opus);;"
+      "AIFF (*.aif *.aiff *.aifc);;CAF (*.caf);;AU (*.au *.snd);;MP3 and MP2 (*.mp3 *.mp2 *.mpga);;All files (*)";
   std::string InitialDir;  // empty: the current directory
   std::function<std::optional<std::string>(QWidget* parent, const std::string& filter)> Execute;
 };
@@ -86,7 +92,8 @@ class TForm1 : public QWidget {
   // Paces the window's repaints: at most one a frame.
   const TFrameClock& FrameClock() const { return *FFrameClock; }
 
-  // 0 when loaded; otherwise the player's result and nothing changes.
+  // 0 when loaded; otherwise the player's result and nothing changes but
+  // the log, and a box that says why (none for a cancel).
   int32_t LoadAudioFile(const std::string& fileName);
   void LockControls(bool locked);
   void AppIdle(bool& done);
@@ -120,8 +127,9 @@ class TForm1 : public QWidget {
   bool event(QEvent* e) override;
   void showEvent(QShowEvent* e) override;
   void closeEvent(QCloseEvent* e) override;
-  // A local file dropped on the window loads as Load File does, and only
-  // while Load File is enabled.
+  // One regular local file dropped on the window loads as Load File does,
+  // and only while Load File is enabled; anything else is refused at the
+  // drag.
   void dragEnterEvent(QDragEnterEvent* e) override;
   void dropEvent(QDropEvent* e) override;
 
@@ -129,6 +137,8 @@ class TForm1 : public QWidget {
   void CreateControls();
   void DispatchMessage(const TWindowMessageEvent& message);
   std::optional<std::string> DroppedFile(const QDropEvent& e) const;
+  void ReportLoadFailure(int32_t result, const std::string& fileName);
+  void ReportLoadedFile(const std::string& fileName);
   void DrawDueWaveForm();
   void ShowStreamCaptions();
   // One second of the loaded file, in whole buffers (at least one).
@@ -154,6 +164,9 @@ class TForm1 : public QWidget {
   QString FTimeText;
   std::vector<QPoint> FWavePoints;    // the polyline the view shows (none: blank), kept to draw without allocating
 };
+
+// The log line for a file of more than two channels: which of them play.
+std::string UnplayedChannels(int channels);
 
 // The log file's name for date text: "/" and "\" become "-", so that the
 // name never reaches into a folder.

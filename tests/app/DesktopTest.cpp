@@ -104,7 +104,7 @@ TEST_F(DesktopTest, StartFilePlaysInsteadOfDemoWavOrShowsTheLoadError) {
   }
 }
 
-TEST_F(DesktopTest, DropsAreTakenOnlyWhileLoadFileIsEnabledAndOnlyForALocalFile) {
+TEST_F(DesktopTest, DropsAreTakenOnlyWhileLoadFileIsEnabledAndOnlyForOneRegularLocalFile) {
   const std::string first = Wav("first.wav");
   const std::string second = Wav("second.wav");
   enum class TState { Stopped, Playing, Locked };
@@ -117,7 +117,9 @@ TEST_F(DesktopTest, DropsAreTakenOnlyWhileLoadFileIsEnabledAndOnlyForALocalFile)
   };
   const TCase cases[] = {
       {"one file on the window", TState::Stopped, {Local(first)}, "window", true},
-      {"two files: the first", TState::Stopped, {Local(first), Local(second)}, "window", true},
+      {"two files", TState::Stopped, {Local(first), Local(second)}, "window", false},
+      {"a folder", TState::Stopped, {Local(FFolder.Path())}, "window", false},
+      {"a file that is not there", TState::Stopped, {Local(FFolder.File("gone.wav"))}, "window", false},
       {"on the file name box", TState::Stopped, {Local(first)}, "edit", true},
       {"on the memo", TState::Stopped, {Local(first)}, "memo", true},
       {"on the waveform", TState::Stopped, {Local(first)}, "view", true},

@@ -218,7 +218,8 @@ TEST(ProgramInstall, InstalledProgramFindsItsDemoWavAndPlaysIt) {
   const TRun validate = RunToEnd(QStringLiteral("desktop-file-validate"), {entry});
   EXPECT_EQ(validate.ExitCode, 0) << validate.Out << validate.Err;
   const std::string desktop = ReadText(entry);
-  for (const char* line : {"\nExec=dizide %f\n", "\nIcon=dizide\n", "\nMimeType=audio/x-wav;audio/mpeg;\n"}) {
+  for (const char* line : {"\nExec=dizide %f\n", "\nIcon=dizide\n", "audio/x-wav;", "audio/flac;",
+                           "audio/x-vorbis+ogg;", "audio/x-opus+ogg;", "audio/x-aiff;", "audio/mpeg;"}) {
     EXPECT_NE(desktop.find(line), std::string::npos) << line;
   }
 

@@ -305,19 +305,27 @@ TEST_F(LoadTest, MissingDemoShowsNothingAndPlaysNothing) {
   EXPECT_EQ(LogLines(*window), before);
 }
 
-TEST_F(LoadTest, AFileThatDoesNotLoadShowsTheErrorAndLogsNothing) {
+TEST_F(LoadTest, AFileThatDoesNotLoadSaysWhyInABoxAndInTheLog) {
   std::unique_ptr<TForm1> window = ShowWindow();
   ASSERT_TRUE(HandlePosted());  // LM_AUTOSTART finds no Demo.wav
   const std::string bad = FFolder.File("not audio.wav");
   std::ofstream(bad) << "this is no RIFF file";
   window->OpenDialog1.Execute = [&](QWidget*, const std::string& filter) -> std::optional<std::string> {
-    EXPECT_EQ(filter, "Audio (*.wav *.mp3);;Wave (*.wav);;mp3 (*.mp3)");
+    const std::string first = filter.substr(0, filter.find(";;"));
+    for (const char* kind : {"*.wav", "*.flac", "*.ogg", "*.opus", "*.aiff", "*.caf", "*.w64", "*.rf64", "*.au", "*.mp3"})
+      EXPECT_NE(first.find(kind), std::string::npos) << "the first choice shows every kind: " << kind;
+    EXPECT_TRUE(filter.ends_with(";;All files (*)")) << filter;
     return bad;
   };
-  const std::vector<std::string> before = LogLines(*window);
+  std::vector<std::string> expectedLog = LogLines(*window);
+  ShownMessages().clear();
   window->ButtonLoadFileClick();
   EXPECT_EQ(window->EditFileName->text().toStdString(), "File Load Error: " + bad);
-  EXPECT_EQ(LogLines(*window), before);
+  const std::string what = "\"" + bad + "\" is not a sound file that libsndfile or libmpg123 can read.";
+  const std::string advice = "Choose a sound file, such as WAV, FLAC, Ogg, AIFF or MP3.";
+  EXPECT_EQ(ShownMessages(), std::vector<std::string>{what + "\r\n\r\n" + advice});
+  expectedLog.push_back(what + " " + advice);
+  EXPECT_EQ(LogLines(*window), expectedLog);
   EXPECT_FALSE(PlayerIO->Playing.load());
 }
 
@@ -365,6 +373,27 @@ TEST_F(LoadTest, LoadLogsNameBuffersAndTime) {
   EXPECT_GT(PlayerIO->Player_FileLoadTime(), 0u);
   EXPECT_EQ(at[2], "");
   EXPECT_FALSE(PlayerIO->Playing.load()) << "LoadAudioFile itself does not play";
+}
+
+// A file of more channels than two: the log says which of them do not play,
+// after the report; a mono or stereo file needs no such line.
+TEST_F(LoadTest, LoadOfMoreThanTwoChannelsLogsTheChannelsNotPlayed) {
+  std::unique_ptr<TForm1> window = ShowWindow();
+  const struct {
+    int Channels;
+    const char* Line;  // after the report, or null for none
+  } cases[] = {{1, nullptr},
+               {2, nullptr},
+               {3, "- plays channels 1 and 2 of 3; channel 3 is not played"},
+               {6, "- plays channels 1 and 2 of 6; channels 3 to 6 are not played"}};
+  for (const auto& c : cases) {
+    const std::string name = FFolder.File(std::to_string(c.Channels) + ".wav");
+    WriteWav(name, {.Channels = c.Channels, .Frames = 4 * kFramesPerBuffer});
+    ASSERT_EQ(window->LoadAudioFile(name), 0);
+    const std::vector<std::string> lines = LoadLines(*window, name);
+    ASSERT_GE(lines.size(), 13u);
+    EXPECT_EQ(lines[12], c.Line != nullptr ? c.Line : "- LastValidBuf = 3") << c.Channels;
+  }
 }
 
 TEST_F(LoadTest, ConvertedLoadLogsBothRates) {

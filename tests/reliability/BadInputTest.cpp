@@ -1,9 +1,11 @@
 // SPDX-License-Identifier: MIT
 // Broken, odd and unreadable files: one table of them, loaded by the file
 // object and through the window's "Load File" path. Every row has its exact
-// result and message boxes; afterwards nothing of a failed load can play, the
-// file loaded before it stays as it was, the window is usable, and the next
-// good file loads and plays byte-exact on the ALSA capture device.
+// result, and a failure its words: the file object shows no box, the window
+// one box and one log line that name the file and say why. Afterwards
+// nothing of a failed load can play, the file loaded before it stays as it
+// was, the window is usable, and the next good file loads and plays
+// byte-exact on the ALSA capture device.
 #include <fcntl.h>
 #include <linux/capability.h>
 #include <mpg123.h>
@@ -24,11 +26,13 @@
 
 #include "app/WindowTestSupport.h"
 #include "audio/file/AudioFileObject.h"
+#include "audio/file/LoadOutcome.h"
 #include "platform/MessageBox.h"
 #include "reliability/ReliabilitySupport.h"
 #include "support/HandlePosted.h"
 #include "support/TempDir.h"
 #include "support/fixtures/AudioFixtures.h"
+#include "support/fixtures/IndependentDecode.h"
 #include "support/rig/AudioRig.h"
 
 namespace dizide::test {
@@ -135,19 +139,12 @@ void WriteId3Only(const std::string& path) {
   WriteBytes(path, tag);
 }
 
-// The message boxes of a row, built from the path and from what the file
-// object held before the load (its MP3 copy diagnostic shows that).
-enum class TShown {
-  Nothing,
-  CopyDiagnostic,            // the MP3 load found no decoded buffers to copy
-  OpenFailedAndDiagnostic,   // mpg123_open failed, then the copy diagnostic
-};
-
 // How a load that succeeds must have filled the block.
 enum class TBlock {
   None,             // the load fails: nothing of it may play
   FileSamples,      // exactly the row's samples (Samples), whole buffers only
   ClippedFloat,     // the float row: at its own level, overs clipped, never wrapped
+  Converted,        // a file at another rate: one src_simple over what libsndfile reads
   Decoded,          // an MP3 that decoded: whole buffers, played as loaded
 };
 
@@ -156,7 +153,8 @@ struct TBadInput {
   const char* FileName;
   std::function<void(const std::string& path)> Make;  // null: the file does not exist
   int32_t Result;
-  TShown Shown;
+  // For a failure, what it says after the quoted file name ("is empty.").
+  const char* What;
   TBlock Block = TBlock::None;
   std::function<std::vector<int16_t>()> Samples = nullptr;  // for TBlock::FileSamples
   bool Unreadable = false;  // loaded without read permission
@@ -182,35 +180,36 @@ const std::vector<TBadInput>& BadInputs() {
     WriteMp3(p, {});
     chmod(p.c_str(), 0);
   };
+  const char* const notSound = "is not a sound file that libsndfile or libmpg123 can read.";
+  const char* const missing = "cannot be read: No such file or directory.";
+  const char* const locked = "cannot be read: Permission denied.";
   static const std::vector<TBadInput> rows = {
-      {"empty_wav", "empty.wav", emptyFile, -1, TShown::Nothing},
-      {"empty_mp3", "empty.mp3", emptyFile, MPG123_DONE, TShown::CopyDiagnostic},
-      {"directory_wav", "folder.wav", folder, -1, TShown::Nothing},
-      {"directory_mp3", "folder.mp3", folder, MPG123_DONE, TShown::CopyDiagnostic},
-      {"missing_wav", "missing.wav", nullptr, -1, TShown::Nothing},
-      {"missing_mp3", "missing.mp3", nullptr, MPG123_ERR, TShown::OpenFailedAndDiagnostic},
-      {"unreadable_wav", "locked.wav", unreadable, -1, TShown::Nothing, TBlock::None, nullptr, true},
-      {"unreadable_mp3", "locked.mp3", unreadableMp3, MPG123_ERR, TShown::OpenFailedAndDiagnostic,
-       TBlock::None, nullptr, true},
+      {"empty_wav", "empty.wav", emptyFile, -1, "is empty."},
+      {"empty_mp3", "empty.mp3", emptyFile, -1, "is empty."},
+      {"directory_wav", "folder.wav", folder, -1, "is a folder."},
+      {"directory_mp3", "folder.mp3", folder, -1, "is a folder."},
+      {"missing_wav", "missing.wav", nullptr, -1, missing},
+      {"missing_mp3", "missing.mp3", nullptr, -1, missing},
+      {"unreadable_wav", "locked.wav", unreadable, -1, locked, TBlock::None, nullptr, true},
+      {"unreadable_mp3", "locked.mp3", unreadableMp3, -1, locked, TBlock::None, nullptr, true},
       {"header_cut_after_riff", "riff.wav", [](const std::string& p) { WriteCutWav(p, 12); }, -1,
-       TShown::Nothing},
-      {"header_cut_in_fmt", "fmt.wav", [](const std::string& p) { WriteCutWav(p, 30); }, -1, TShown::Nothing},
+       "cannot be read: "},
+      {"header_cut_in_fmt", "fmt.wav", [](const std::string& p) { WriteCutWav(p, 30); }, -1, "cannot be read: "},
       {"header_without_data", "nodata.wav", [](const std::string& p) { WriteCutWav(p, kWavHeaderBytes); }, -1,
-       TShown::Nothing},
+       "is too short to play: it holds less than one buffer of 512 frames."},
       // 10 whole buffers and 37 frames and 3 bytes of data: the partial
       // frame and buffer are never played.
       {"data_cut_mid_frame", "cut.wav",
        [](const std::string& p) {
          WriteCutWav(p, kWavHeaderBytes + (10 * kFramesPerBuffer + 37) * kBytesPerFrame + 3);
        },
-       0,
-       TShown::Nothing, TBlock::FileSamples,
+       0, nullptr, TBlock::FileSamples,
        [] {
          std::vector<int16_t> s = ExpectedSamples(GoodFixture());
          s.resize(10 * kSamplesPerBuffer);
          return s;
        }},
-      {"header_claims_2_gb", "claims.wav", WriteOverclaimingWav, 0, TShown::Nothing, TBlock::FileSamples,
+      {"header_claims_2_gb", "claims.wav", WriteOverclaimingWav, 0, nullptr, TBlock::FileSamples,
        [] { return ExpectedSamples(GoodFixture()); }},
       {"pcm_8_bit", "u8.wav",
        [](const std::string& p) {
@@ -218,53 +217,54 @@ const std::vector<TBadInput>& BadInputs() {
          fixture.Format = SF_FORMAT_WAV | SF_FORMAT_PCM_U8;
          WriteWav(p, fixture);
        },
-       0, TShown::Nothing, TBlock::FileSamples, [] { return ExpectedSamples(GoodFixture(EightBitSample)); }},
+       0, nullptr, TBlock::FileSamples, [] { return ExpectedSamples(GoodFixture(EightBitSample)); }},
       {"pcm_24_bit", "s24.wav",
        [](const std::string& p) { WriteFramesWav(p, SF_FORMAT_WAV | SF_FORMAT_PCM_24, TwentyFourBitSample); }, 0,
-       TShown::Nothing, TBlock::FileSamples, TwentyFourBitAsShorts},
+       nullptr, TBlock::FileSamples, TwentyFourBitAsShorts},
       {"float_peaks_above_one", "float.wav",
-       [](const std::string& p) { WriteFramesWav(p, SF_FORMAT_WAV | SF_FORMAT_FLOAT, FloatSample); }, 0,
-       TShown::Nothing, TBlock::ClippedFloat},
+       [](const std::string& p) { WriteFramesWav(p, SF_FORMAT_WAV | SF_FORMAT_FLOAT, FloatSample); }, 0, nullptr,
+       TBlock::ClippedFloat},
       {"rate_8000", "r8000.wav",
-       [](const std::string& p) { WriteWav(p, TWavFixture{.SampleRate = 8000, .Frames = kFrames}); }, -1,
-       TShown::Nothing},
+       [](const std::string& p) { WriteWav(p, TWavFixture{.SampleRate = 8000, .Frames = kFrames}); }, 0, nullptr,
+       TBlock::Converted},
       {"rate_192001", "r192001.wav",
-       [](const std::string& p) { WriteWav(p, TWavFixture{.SampleRate = 192001, .Frames = kFrames}); }, -1,
-       TShown::Nothing},
-      {"random_bytes_mp3", "noise.mp3", WriteRandomBytes, MPG123_DONE, TShown::CopyDiagnostic},
-      {"id3_tag_only_mp3", "tag.mp3", WriteId3Only, MPG123_DONE, TShown::CopyDiagnostic},
-      {"mp3_22050", "r22050.mp3", [](const std::string& p) { WriteMp3(p, {.SampleRate = 22050}); }, -2,
-       TShown::CopyDiagnostic},
-      {"mp3_mono", "mono.mp3", [](const std::string& p) { WriteMp3(p, {.Channels = 1}); }, -3,
-       TShown::CopyDiagnostic},
+       [](const std::string& p) { WriteWav(p, TWavFixture{.SampleRate = 192001, .Frames = kFrames * 5}); }, 0,
+       nullptr, TBlock::Converted},
+      {"random_bytes_mp3", "noise.mp3", WriteRandomBytes, -1, notSound},
+      {"text_file", "notes.txt", [](const std::string& p) { std::ofstream(p) << "Take 3 was the best.\n"; }, -1,
+       notSound},
+      {"truncated_flac", "cut.flac", WriteTruncatedFlac, -1, "cannot be read: "},
+      {"ogg_with_a_broken_page", "broken.ogg", WriteOggWithABrokenPage, -1, "cannot be read: "},
+      {"id3_tag_only_mp3", "tag.mp3", WriteId3Only, MPG123_DONE, notSound},
+      {"mp3_22050", "r22050.mp3", [](const std::string& p) { WriteMp3(p, {.SampleRate = 22050}); }, 0, nullptr,
+       TBlock::Decoded},
+      {"mp3_mono", "mono.mp3", [](const std::string& p) { WriteMp3(p, {.Channels = 1}); }, 0, nullptr,
+       TBlock::Decoded},
       {"non_ascii_and_spaces_wav", "M\xC3\xA9lodie f\xC3\xBCr Stra\xC3\x9F" "e 1.wav",
-       [](const std::string& p) { WriteWav(p, GoodFixture()); }, 0, TShown::Nothing, TBlock::FileSamples,
+       [](const std::string& p) { WriteWav(p, GoodFixture()); }, 0, nullptr, TBlock::FileSamples,
        [] { return ExpectedSamples(GoodFixture()); }},
       {"non_ascii_and_spaces_mp3", "\xC3\x9Cn\xC3\xAF c\xC3\xB8" "d\xC3\xA9 \xE2\x99\xAA.mp3",
-       [](const std::string& p) { WriteMp3(p, {}); }, 0, TShown::Nothing, TBlock::Decoded},
+       [](const std::string& p) { WriteMp3(p, {}); }, 0, nullptr, TBlock::Decoded},
   };
   return rows;
 }
 
-// The copy diagnostic of an MP3 load that decoded nothing, for the block the
-// file object held before it.
-std::string CopyDiagnostic(uint64_t dataBytes, const int16_t* data, const int16_t* playPos) {
-  return "CopyRingBufferToFileBuffer()\r" + std::to_string(dataBytes) + "\r" +
-         std::to_string(reinterpret_cast<uintptr_t>(data)) + "\r" +
-         std::to_string(reinterpret_cast<uintptr_t>(playPos)) + "\rLastValidBuf 0";
+// The words of a failed load of path: the one box's text, or the log line.
+std::string BoxText(const TSimpleAudioFile& file, const std::string& path) {
+  const TLoadFailureText text = LoadFailureText(file.LastLoad, path);
+  return text.What + "\r\n\r\n" + text.Advice;
+}
+std::string LogLine(const TSimpleAudioFile& file, const std::string& path) {
+  const TLoadFailureText text = LoadFailureText(file.LastLoad, path);
+  return text.What + " " + text.Advice;
 }
 
-std::vector<std::string> ExpectedMessages(const TBadInput& row, const std::string& path,
-                                          const std::string& diagnostic) {
-  switch (row.Shown) {
-    case TShown::Nothing: return {};
-    case TShown::CopyDiagnostic: return {diagnostic};
-    case TShown::OpenFailedAndDiagnostic:
-      return {"TSimpleAudioFile:  mpg123_open failed\r\n\r\n" + path + "\r\n\r\nMPEG Error " +
-                  std::to_string(row.Result),
-              diagnostic};
-  }
-  return {};
+// The row's failure says what it must after the quoted name (its start, when
+// the rest are a library's own words) and nothing internal.
+void ExpectWhat(const TBadInput& row, const TSimpleAudioFile& file, const std::string& path) {
+  const std::string what = LoadFailureText(file.LastLoad, path).What;
+  EXPECT_EQ(what.rfind("\"" + path + "\" " + row.What, 0), 0u) << what;
+  EXPECT_EQ(what.find("()"), std::string::npos) << "no function names: " << what;
 }
 
 std::string RowName(const testing::TestParamInfo<TBadInput>& info) { return info.param.Name; }
@@ -344,8 +344,10 @@ void ExpectBlock(const TBadInput& row, const TSimpleAudioFile& file) {
       break;
     }
     case TBlock::ClippedFloat: ExpectClippedWithoutWrap(block); break;
+    case TBlock::Converted: EXPECT_EQ(block, PlayedBuffers(DecodeWithSndFile(file.FileName), kDeviceRate)); break;
     case TBlock::Decoded:
       EXPECT_EQ(file.SoundInfo.format, kMp3FormatCode);
+      EXPECT_EQ(file.SoundInfo.sections, 1);
       EXPECT_GT(audio.LastBuffer, 0);
       break;
     case TBlock::None: break;
@@ -377,7 +379,8 @@ TEST_P(LoadFileBadInput, GivesItsResultAndMessagesAndKeepsOrLoadsTheNextGoodFile
     GTEST_SKIP() << "this process reads files of mode 0 even without its file-access capabilities";
   }
   EXPECT_EQ(result, row.Result);
-  EXPECT_EQ(FMessages, ExpectedMessages(row, path, CopyDiagnostic(0, nullptr, nullptr)));
+  EXPECT_TRUE(FMessages.empty()) << "the file object shows no box: " << FMessages.front();
+  if (row.Result != 0) ExpectWhat(row, file, path);
   ExpectBlock(row, file);
   EXPECT_EQ(file.FileName, row.Result == 0 ? path : "");
   if (row.Result != 0) {
@@ -401,11 +404,11 @@ TEST_P(LoadFileBadInput, GivesItsResultAndMessagesAndKeepsOrLoadsTheNextGoodFile
   const int16_t* goodData = audio.Data.get();
   const int16_t* goodPos = audio.PlayPos.load();
   const SF_INFO goodInfo = file.SoundInfo;
-  const std::string diagnostic = CopyDiagnostic(audio.DataBytes, goodData, goodPos);
   FMessages.clear();
   ASSERT_TRUE(LoadAsTheRowSays(row, path, [&] { result = file.LoadFile(path, kDeviceRate); }));
   EXPECT_EQ(result, row.Result);
-  EXPECT_EQ(FMessages, ExpectedMessages(row, path, diagnostic));
+  EXPECT_TRUE(FMessages.empty());
+  if (row.Result != 0) ExpectWhat(row, file, path);
   if (row.Result == 0) {
     ExpectBlock(row, file);
     EXPECT_EQ(file.FileName, path);
@@ -483,7 +486,7 @@ class WindowBadInput : public testing::TestWithParam<TBadInput> {
   std::optional<std::string> FChosen;
 };
 
-TEST_P(WindowBadInput, ShowsItsMessagesStaysUsableAndPlaysTheNextGoodFileExactly) {
+TEST_P(WindowBadInput, SaysWhyInABoxAndTheLogStaysUsableAndPlaysTheNextGoodFileExactly) {
   const TBadInput& row = GetParam();
   const std::string good = FDir.File("good.wav");
   WriteWav(good, GoodFixture());
@@ -494,15 +497,14 @@ TEST_P(WindowBadInput, ShowsItsMessagesStaysUsableAndPlaysTheNextGoodFileExactly
   const TAudioFileInt16& audio = PlayerIO->AudioFile->AudioData;
   const int16_t* goodData = audio.Data.get();
   const std::vector<int16_t> goodBlock = PlayableBlock(audio);
-  const std::string diagnostic = CopyDiagnostic(audio.DataBytes, audio.Data.get(), audio.PlayPos.load());
   const std::vector<std::string> logBefore = LogLines(*FWindow);
   ShownMessages().clear();
   const std::size_t from = FAlsa.Samples().size();
   if (!LoadAsTheRowSays(row, path, [&] { LoadThroughDialog(path); })) {
     GTEST_SKIP() << "this process reads files of mode 0 even without its file-access capabilities";
   }
-  EXPECT_EQ(ShownMessages(), ExpectedMessages(row, path, diagnostic));
   if (row.Result == 0) {
+    EXPECT_TRUE(ShownMessages().empty()) << ShownMessages().front();
     EXPECT_EQ(FWindow->EditFileName->text().toStdString(), path);
     const std::vector<std::string> log = LogLines(*FWindow);
     EXPECT_NE(std::find(log.begin(), log.end(), ">> " + path + " <<"), log.end());
@@ -512,7 +514,11 @@ TEST_P(WindowBadInput, ShowsItsMessagesStaysUsableAndPlaysTheNextGoodFileExactly
     EXPECT_TRUE(PlayedOnce(FAlsa.Samples(), from, block));
   } else {
     EXPECT_EQ(FWindow->EditFileName->text().toStdString(), "File Load Error: " + path);
-    EXPECT_EQ(LogLines(*FWindow), logBefore) << "a failed load logs nothing";
+    ExpectWhat(row, *PlayerIO->AudioFile, path);
+    EXPECT_EQ(ShownMessages(), std::vector<std::string>{BoxText(*PlayerIO->AudioFile, path)});
+    std::vector<std::string> log = logBefore;
+    log.push_back(LogLine(*PlayerIO->AudioFile, path));
+    EXPECT_EQ(LogLines(*FWindow), log) << "one line says why";
     EXPECT_EQ(audio.Data.get(), goodData) << "the good file stays loaded";
     EXPECT_EQ(PlayableBlock(audio), goodBlock);
   }

@@ -1,9 +1,11 @@
 // SPDX-License-Identifier: MIT
-// The audio file object: loads one WAV (libsndfile, converted to the device
-// rate with libsamplerate when it differs) or MP3 (libmpg123, through the
-// ring buffer) completely into one flat block of interleaved 16-bit stereo
-// samples, in whole buffers of 512 frames, before it plays. Loads run on the
-// GUI thread and only while the player does not play.
+// The audio file object: loads one sound file completely into one flat
+// block of interleaved 16-bit stereo samples, in whole buffers of 512
+// frames, before it plays. The file's content chooses the reader: MPEG audio
+// goes to libmpg123 (through the ring buffer), everything else to
+// libsndfile; a file at another rate is converted to the device rate with
+// libsamplerate. Loads run on the GUI thread and only while the player does
+// not play.
 #pragma once
 
 #include <sndfile.h>
@@ -14,13 +16,14 @@
 
 #include "audio/buffer/AudioRingBuffer.h"
 #include "audio/buffer/BufferFormat.h"
+#include "audio/file/LoadOutcome.h"
 #include "audio/file/LoadProgress.h"
 
 namespace dizide {
 
 constexpr int32_t kMp3FormatCode = 0x990099;  // our own SF_INFO.format for an MP3
-// The result of a load whose progress sink cancelled it: nothing of it plays
-// (Data and PlayPos null), and no message is shown.
+// The result of a load whose progress sink cancelled it; the file loaded
+// before stays, as after every failure.
 constexpr int32_t kLoadCancelled = -4;
 
 // A block of 16-bit samples in a mapping of its own (see AudioBlock).
@@ -39,7 +42,7 @@ struct TAudioFileInt16 {
   // (rewind, seek, load) only while not playing.
   std::atomic<int16_t*> PlayPos{nullptr};
   int32_t NumChannels = 0;  // channels of the source file (1 for mono)
-  int32_t FormatCode = 0;   // SF_INFO.format of the last WAV load
+  int32_t FormatCode = 0;   // SF_INFO.format of the last libsndfile load
   int32_t LastBuffer = 0;   // index of the last buffer playback may play
 };
 
@@ -49,33 +52,35 @@ class TSimpleAudioFile {
   TSimpleAudioFile(const TSimpleAudioFile&) = delete;
   TSimpleAudioFile& operator=(const TSimpleAudioFile&) = delete;
 
-  // ".wav" in any letter case goes to LoadWavFile, every other name to
-  // LoadMp3File. 0 is success. Each returns only when the load is done;
-  // progress hears the rate conversion or the MP3 decoding between chunks
-  // and may cancel it (kLoadCancelled).
+  // Looks at the file first (ProbeSoundFile): MPEG audio goes to
+  // LoadMp3File, everything else to LoadWavFile. 0 is success. Each returns
+  // only when the load is done; progress hears the rate conversion or the
+  // MP3 decoding between chunks and may cancel it (kLoadCancelled). No load
+  // shows a message: LastLoad says how it ended, and why a failure failed.
+  // Whatever the result, until a load succeeds the file loaded before stays
+  // as it was: its block, PlayPos, LastBuffer, FileName, SoundInfo and
+  // FileSampleRate.
   int32_t LoadFile(const std::string& fileName, uint32_t deviceSampleRate, const TLoadProgressSink& progress = {});
-  // 0, or -1 on any failure, or kLoadCancelled. Whatever the result, until
-  // a load succeeds the file loaded before stays as it was: its block,
-  // PlayPos, LastBuffer, FileName, SoundInfo and FileSampleRate.
+  // Every format libsndfile reads. 0, or -1 on any failure, or
+  // kLoadCancelled. MPEG audio that libsndfile recognises goes on to
+  // LoadMp3File.
   int32_t LoadWavFile(const std::string& fileName, uint32_t deviceSampleRate,
                       const TLoadProgressSink& progress = {});
-  // 0; a libmpg123 code from init, handle, open or format query; -1 for an
-  // output encoding other than signed 16-bit, or when memory runs out; -2 for
-  // a rate other than deviceSampleRate; -3 for a file that is not stereo;
-  // kLoadCancelled. A failure keeps the file loaded before, as LoadWavFile.
+  // MPEG audio, at any rate, mono or stereo. 0; libmpg123's code when it
+  // fails; -1 for our own failures; kLoadCancelled.
   int32_t LoadMp3File(const std::string& fileName, uint32_t deviceSampleRate,
                       const TLoadProgressSink& progress = {});
   // Makes the ring's first LastValidBuf buffers the block Data, without a
   // copy: the ring hands them over and maps fresh ones when next used. False
-  // when there was nothing to copy (diagnostic shown); Data is unchanged
-  // then.
+  // when the ring holds nothing to hand over; Data is unchanged then.
   bool CopyRingBufferToFileBuffer();
 
   uint32_t FileNumChannels() const { return static_cast<uint32_t>(AudioData.NumChannels); }
-  // The libsndfile format code of the last WAV load, not a bit count.
+  // The libsndfile format code of the last libsndfile load, not a bit count.
   uint32_t FileBitsPerSample() const { return static_cast<uint32_t>(AudioData.FormatCode); }
 
   std::string FileName;  // last file loaded successfully, UTF-8
+  TLoadOutcome LastLoad;  // how the last load ended: Ok, or why it failed
   // Milliseconds the last successful load took (the start tick while loading).
   uint64_t FileLoadTime = 0;
   TAudioFileInt16 AudioData;

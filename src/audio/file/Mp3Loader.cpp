@@ -18,10 +18,13 @@ namespace {
 // milliseconds of decoding.
 constexpr uint32_t kMp3ReadsPerReport = 256;
 
-// Decodes the whole stream into the ring; Cancelled when progress cancelled
-// it (the ring then holds part of the stream and the count of no load).
-TLoadOutcome ReadMp3IntoRing(TAudioRingBufferST16& ring, mpg123_handle* handle, TLoadProgress& progress) {
+// Decodes the whole stream into the ring and counts the bytes the decoder
+// delivered; Cancelled when progress cancelled it (the ring then holds part
+// of the stream and the count of no load).
+TLoadOutcome ReadMp3IntoRing(TAudioRingBufferST16& ring, mpg123_handle* handle, TLoadProgress& progress,
+                             uint64_t& decodedBytes) {
   ring.Empty();
+  decodedBytes = 0;
   const uint32_t size = ring.GetBufferSize();
   const int64_t estimatedFrames = mpg123_length(handle);  // from the header or the file size; < 0 unknown
   if (!progress.Start()) return {TLoadStatus::Cancelled};
@@ -30,10 +33,13 @@ TLoadOutcome ReadMp3IntoRing(TAudioRingBufferST16& ring, mpg123_handle* handle, 
   for (uint32_t i = 1; ring.GetNumBuffers() > i;) {
     uint8_t* buffer = ring.GetNextBuffer();
     size_t done = 0;
-    if (mpg123_read(handle, buffer, size, &done) != MPG123_OK) {
+    const int r = mpg123_read(handle, buffer, size, &done);
+    done = std::min<size_t>(done, size);
+    decodedBytes += done;
+    if (r != MPG123_OK) {
       // The final read counts as a whole buffer; what the decoder did not
       // deliver must be silence, not the tail of an earlier load.
-      std::memset(buffer + std::min<size_t>(done, size), 0, size - std::min<size_t>(done, size));
+      std::memset(buffer + done, 0, size - done);
       ring.SetLastValidBuf(i);
       ring.SetBufIndex(0);
       return progress.Finish() ? TLoadOutcome{} : TLoadOutcome{TLoadStatus::Cancelled};
@@ -46,45 +52,52 @@ TLoadOutcome ReadMp3IntoRing(TAudioRingBufferST16& ring, mpg123_handle* handle, 
   return {};
 }
 
+// libmpg123's code for a failure, with its own words.
+TLoadOutcome Mpg123Failure(int code, const char* text) { return {TLoadStatus::Unreadable, code, text}; }
+
 // Opens, checks and decodes the file into the ring. The file's rate and
 // channels go into info as soon as they are known; the rest of info only
 // with a decode that succeeds.
 TLoadOutcome DecodeWithHandle(TAudioRingBufferST16& ring, mpg123_handle* handle, const std::string& fileName,
-                              uint32_t deviceSampleRate, const TLoadProgressSink& progress, SF_INFO& info) {
+                              const TLoadProgressSink& progress, SF_INFO& info) {
   int r = mpg123_open(handle, NativeFileName(fileName).c_str());
-  if (r != MPG123_OK) return {TLoadStatus::Mp3OpenFailed, r};
+  if (r != MPG123_OK) return Mpg123Failure(r, mpg123_strerror(handle));
   long rate = 0;
   int channels = 0;
   int encoding = 0;
   r = mpg123_getformat(handle, &rate, &channels, &encoding);
-  if (r != MPG123_OK) return {TLoadStatus::Mp3Refused, r};
+  // The stream ended before a frame that decodes: a tag, or headers and junk.
+  if (r == MPG123_DONE) return {TLoadStatus::NotSound, r};
+  if (r != MPG123_OK) return Mpg123Failure(r, mpg123_strerror(handle));
   info.samplerate = static_cast<int>(rate);
   info.channels = channels;
-  if (encoding != MPG123_ENC_SIGNED_16) return {TLoadStatus::Mp3Refused, -1};
-  if (rate < 0 || static_cast<unsigned long>(rate) != deviceSampleRate) return {TLoadStatus::Mp3Refused, -2};
-  if (channels != static_cast<int>(kChannelsPerFrame)) return {TLoadStatus::Mp3Refused, -3};
-
+  // Whatever the decoder would give by default, it gives 16-bit samples at
+  // the file's own rate and channel count.
   mpg123_format_none(handle);
-  mpg123_format(handle, rate, channels, encoding);
+  mpg123_format(handle, rate, channels, MPG123_ENC_SIGNED_16);
   TLoadProgress decoding(progress, kDecodingMp3Stage);
-  const TLoadOutcome read = ReadMp3IntoRing(ring, handle, decoding);
+  uint64_t decodedBytes = 0;
+  const TLoadOutcome read = ReadMp3IntoRing(ring, handle, decoding, decodedBytes);
   if (read.Failed()) return read;
+  if (decodedBytes == 0) return {TLoadStatus::NotSound};  // a tag, or headers without a frame that decodes
+  info.frames = static_cast<sf_count_t>(decodedBytes / (kBytesPerSample * static_cast<uint32_t>(channels)));
   info.format = kMp3FormatCode;
+  info.sections = 1;
   info.seekable = 0;
   return {};
 }
 
 // A handle for one decode, and the decode with it.
-TLoadOutcome DecodeWithNewHandle(TAudioRingBufferST16& ring, const std::string& fileName, uint32_t deviceSampleRate,
+TLoadOutcome DecodeWithNewHandle(TAudioRingBufferST16& ring, const std::string& fileName,
                                  const TLoadProgressSink& progress, SF_INFO& info) {
   int r = MPG123_OK;
   mpg123_handle* handle = mpg123_new(nullptr, &r);
-  if (handle == nullptr) return {TLoadStatus::Mp3NoHandle, r};
+  if (handle == nullptr) return Mpg123Failure(r, mpg123_plain_strerror(r));
   TLoadOutcome outcome;
   try {
-    outcome = DecodeWithHandle(ring, handle, fileName, deviceSampleRate, progress, info);
+    outcome = DecodeWithHandle(ring, handle, fileName, progress, info);
   } catch (const std::exception&) {  // the ring could not grow
-    outcome = {TLoadStatus::NoMemory};
+    outcome = NoMemoryFor(uint64_t{kRingBuffers} * ring.GetBufferSize());
   }
   mpg123_close(handle);
   mpg123_delete(handle);
@@ -93,13 +106,14 @@ TLoadOutcome DecodeWithNewHandle(TAudioRingBufferST16& ring, const std::string& 
 
 }  // namespace
 
-TLoadOutcome DecodeMp3File(TAudioRingBufferST16& ring, const std::string& fileName, uint32_t deviceSampleRate,
-                           const TLoadProgressSink& progress, SF_INFO& info) {
+TLoadOutcome DecodeMp3File(TAudioRingBufferST16& ring, const std::string& fileName, const TLoadProgressSink& progress,
+                           SF_INFO& info) {
   const int r = mpg123_init();
-  if (r != MPG123_OK) return {TLoadStatus::Mp3InitFailed, r};
-  const TLoadOutcome outcome = DecodeWithNewHandle(ring, fileName, deviceSampleRate, progress, info);
+  if (r != MPG123_OK) return Mpg123Failure(r, mpg123_plain_strerror(r));
+  const TLoadOutcome outcome = DecodeWithNewHandle(ring, fileName, progress, info);
   mpg123_exit();
-  if (outcome.Status == TLoadStatus::Cancelled || outcome.Status == TLoadStatus::NoMemory) {
+  if (outcome.Status == TLoadStatus::Cancelled || outcome.Status == TLoadStatus::NoMemory ||
+      outcome.Status == TLoadStatus::NotSound) {
     // The ring holds only part of the file: neither a count of it nor its
     // memory may stay.
     ring.Empty();

@@ -14,9 +14,6 @@
 namespace dizide {
 namespace {
 
-constexpr int32_t kMinSourceRateHz = 11025;
-constexpr int32_t kMaxSourceRateHz = 192000;
-
 // Nearest integer, ties to even (the default rounding mode), which must fit a
 // signed 32-bit count.
 int32_t OutputFrameCount(int32_t inputFrames, double ratio) {
@@ -56,7 +53,7 @@ std::optional<long> ConvertInChunks(SRC_STATE* converter, const float* in, long 
 int32_t ConvertSampleRate_Float32(std::unique_ptr<float[]>& block, int32_t sourceRate, int32_t destRate,
                                   uint32_t channels, int32_t inputFrames, uint32_t converterType,
                                   TLoadProgress* progress) {
-  if (sourceRate < kMinSourceRateHz || sourceRate > kMaxSourceRateHz) return -1;
+  if (sourceRate <= 0 || destRate <= 0) return 0;
   const double ratio = static_cast<double>(destRate) / sourceRate;
   const int32_t outputFrames = OutputFrameCount(inputFrames, ratio);
   const uint64_t outputSamples = static_cast<uint64_t>(outputFrames) * channels;  // < 2^63, no overflow

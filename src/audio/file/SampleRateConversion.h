@@ -21,9 +21,10 @@ inline constexpr int32_t kConversionChunkFrames = 8192;
 // in chunks of kConversionChunkFrames, the last one marked as the end of the
 // input: the samples and the count are exactly those of one src_simple call.
 // On success block is replaced by the converted samples and the frames
-// generated are returned. Returns -1 for a source rate outside
-// 11025..192000 Hz, and 0 when the ratio is refused, the converter fails or
-// progress was cancelled; block is untouched then. progress (may be null)
+// generated are returned. Any pair of rates converts whose ratio
+// libsamplerate accepts (1/256 to 256). Returns 0 when a rate is not
+// positive, the ratio is refused, the converter fails or progress was
+// cancelled; block is untouched then. progress (may be null)
 // hears 0 % before the first chunk, the share of input done after each
 // chunk and 100 % at the end. Throws std::length_error when the output size
 // does not fit and std::bad_alloc when it cannot be allocated.

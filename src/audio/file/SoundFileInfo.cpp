@@ -69,17 +69,25 @@ constexpr TFormatName kSubtypeNames[] = {
     {0x0099, ""},  // our MP3 code has no subtype to name
 };
 
+// The name of key from the table; else libsndfile's own name for the
+// format (such as "OGG (OGG Container format)" or "Vorbis (Xiph Vorbis)"),
+// else fallback.
 std::string Lookup(std::span<const TFormatName> table, uint32_t key, std::string_view fallback) {
   for (const TFormatName& entry : table) {
     if (entry.Key == key) return std::string(entry.Text);
   }
+  SF_FORMAT_INFO library{};
+  library.format = static_cast<int>(key);
+  if (key != 0 && sf_command(nullptr, SFC_GET_FORMAT_INFO, &library, sizeof library) == 0 && library.name != nullptr)
+    return library.name;
   return std::string(fallback);
 }
 
 }  // namespace
 
 std::string GetFormatMajorStr(uint32_t format) {
-  return Lookup(kMajorNames, format & kMajorMask, "Undefined format");
+  // The endianness bits say how the samples are stored, not what the file is.
+  return Lookup(kMajorNames, format & kMajorMask & ~static_cast<uint32_t>(SF_FORMAT_ENDMASK), "Undefined format");
 }
 
 std::string GetFormatSubtypeStr(int32_t format) {

@@ -15,12 +15,13 @@ namespace dizide {
 // Appends the ten report lines, the last one empty, to memo.
 void ReportSoundFileInfo(QPlainTextEdit& memo, SF_INFO info);
 
-// Name of the major format in the upper 16 bits of format; "Undefined format"
-// for anything not in the table, endianness bits included.
+// Name of the major format in the upper 16 bits of format, whatever its
+// endianness bits: from our table, else libsndfile's own name; "Undefined
+// format" for a code neither knows.
 std::string GetFormatMajorStr(uint32_t format);
 
-// Name of the subtype in the lower 16 bits of format; "Undefined subformat"
-// for anything not in the table.
+// Name of the subtype in the lower 16 bits of format: from our table, else
+// libsndfile's own name; "Undefined subformat" for a code neither knows.
 std::string GetFormatSubtypeStr(int32_t format);
 
 }  // namespace dizide

@@ -1,10 +1,13 @@
 // SPDX-License-Identifier: MIT
 #include "audio/file/WavLoader.h"
 
+#include <fcntl.h>
 #include <samplerate.h>
+#include <unistd.h>
 
 #include <algorithm>
 #include <climits>
+#include <cmath>
 #include <limits>
 #include <new>
 #include <optional>
@@ -18,6 +21,11 @@ namespace dizide {
 namespace {
 
 constexpr int kSliceSamples = INT_MAX;  // libsamplerate's array routines take an int length
+constexpr uint64_t kUnknownSize = std::numeric_limits<uint64_t>::max();
+// Frames of the first block for a stream whose length libsndfile cannot
+// tell (an Ogg stream it cannot find the end of): 12 s at 44.1 kHz, then
+// twice as many each time it is full.
+constexpr sf_count_t kUnknownLengthFirstFrames = sf_count_t{1} << 19;
 
 // frames x channels, the samples of a block; nothing when a count is
 // negative or the samples would not fit the address space as floats.
@@ -31,18 +39,24 @@ std::optional<uint64_t> SampleCount(int64_t frames, int64_t channels) {
   return samples;
 }
 
-// A block of frames x channels 16-bit samples, null for none. Its pages are
-// zeroed by the kernel when first touched, which is when the samples are
-// written: nothing is written twice. Nothing when it does not fit or cannot
-// be mapped.
-std::optional<TSampleBlock> AllocateSamples(int64_t frames, int64_t channels) {
+// bytes per sample x the samples of frames x channels, or kUnknownSize.
+uint64_t BlockBytes(int64_t frames, int64_t channels, uint64_t bytesPerSample) {
   const std::optional<uint64_t> samples = SampleCount(frames, channels);
-  if (!samples) return std::nullopt;
+  return samples ? *samples * bytesPerSample : kUnknownSize;
+}
+
+// A block of frames x channels 16-bit samples, null for none, in block. Its
+// pages are zeroed by the kernel when first touched, which is when the
+// samples are written: nothing is written twice.
+TLoadOutcome AllocateSamples(int64_t frames, int64_t channels, TSampleBlock& block) {
+  const std::optional<uint64_t> samples = SampleCount(frames, channels);
+  if (!samples) return NoMemoryFor(kUnknownSize);
   try {
-    return MapBlock<int16_t>(*samples);
+    block = MapBlock<int16_t>(*samples);
   } catch (const std::bad_alloc&) {
-    return std::nullopt;
+    return NoMemoryFor(*samples * sizeof(int16_t));
   }
+  return {};
 }
 
 // Runs convert(offset, length) over samples in slices that fit an int.
@@ -55,81 +69,122 @@ void ForEachSlice(uint64_t samples, Convert convert) {
   }
 }
 
-// RIFF WAVE, with the classic header or with WAVE_FORMAT_EXTENSIBLE, which
-// sox, DAWs and libsndfile write for 24-bit and multichannel files. The
-// samples read the same either way; the format code keeps telling them apart.
-bool IsWavMajorFormat(int format) {
-  const int major = format & SF_FORMAT_TYPEMASK;
-  return major == SF_FORMAT_WAV || major == SF_FORMAT_WAVEX;
-}
-
 bool IsFloatSubtype(int format) {
   const int subtype = format & SF_FORMAT_SUBMASK;
   return subtype == SF_FORMAT_FLOAT || subtype == SF_FORMAT_DOUBLE;
 }
 
-// Reads all frames of a float or double file as 16-bit samples, 1.0 being
-// full scale: a peak above it clips at the 16-bit limits and never wraps.
-// libsndfile's own reading of floats as shorts would leave them near zero,
-// or, with its float scale command, normalise the whole file to its peak,
-// which raises or lowers the level of every file that does not peak at
-// exactly 1.0 and costs a second pass over the file. Nothing when the slice
-// cannot be allocated.
-std::optional<sf_count_t> ReadFloatFramesAsShorts(SNDFILE* file, int16_t* block, const SF_INFO& info) {
+// Reads up to frames frames of a float or double file as 16-bit samples, 1.0
+// being full scale: a peak above it clips at the 16-bit limits and never
+// wraps. libsndfile's own reading of floats as shorts would leave them near
+// zero, or, with its float scale command, normalise the whole file to its
+// peak, which raises or lowers the level of every file that does not peak at
+// exactly 1.0 and costs a second pass over the file.
+sf_count_t ReadFloatFramesAsShorts(SNDFILE* file, int16_t* block, sf_count_t frames, int channels, float* slice) {
   constexpr sf_count_t kSliceFrames = 4096;
-  const std::unique_ptr<float[]> slice(new (std::nothrow) float[static_cast<std::size_t>(kSliceFrames) *
-                                                                static_cast<std::size_t>(info.channels)]);
-  if (slice == nullptr) return std::nullopt;
   sf_count_t total = 0;
-  while (total < info.frames) {
-    const sf_count_t wanted = std::min(kSliceFrames, info.frames - total);
-    const sf_count_t got = sf_readf_float(file, slice.get(), wanted);
+  while (total < frames) {
+    const sf_count_t wanted = std::min(kSliceFrames, frames - total);
+    const sf_count_t got = sf_readf_float(file, slice, wanted);
     if (got <= 0) break;
-    src_float_to_short_array(slice.get(), block + total * info.channels, static_cast<int>(got * info.channels));
+    src_float_to_short_array(slice, block + total * channels, static_cast<int>(got * channels));
     total += got;
     if (got < wanted) break;
   }
   return total;
 }
 
-// Allocates wav's block for all the frames its record announces and reads
-// them; the frames read, or nothing when there is no memory for them.
-std::optional<sf_count_t> ReadAllFrames(SNDFILE* file, TDecodedWav& wav) {
-  std::optional<TSampleBlock> block = AllocateSamples(wav.Info.frames, wav.Info.channels);
-  if (!block) return std::nullopt;
-  wav.Block = std::move(*block);
-  if (IsFloatSubtype(wav.Info.format)) return ReadFloatFramesAsShorts(file, wav.Block.get(), wav.Info);
-  return sf_readf_short(file, wav.Block.get(), wav.Info.frames);
+// Reads frames of a libsndfile stream into 16-bit blocks, in one call for
+// integer data and through a slice of floats for float data.
+class TFrameReader {
+ public:
+  TFrameReader(SNDFILE* file, const SF_INFO& info) : FFile(file), FInfo(info) {}
+
+  // Nothing when the float slice cannot be allocated.
+  bool Ready() {
+    if (!IsFloatSubtype(FInfo.format)) return true;
+    FSlice.reset(new (std::nothrow) float[size_t{4096} * static_cast<size_t>(FInfo.channels)]);
+    return FSlice != nullptr;
+  }
+  // Up to frames frames into block; the frames read.
+  sf_count_t Read(int16_t* block, sf_count_t frames) {
+    if (FSlice != nullptr) return ReadFloatFramesAsShorts(FFile, block, frames, FInfo.channels, FSlice.get());
+    return sf_readf_short(FFile, block, frames);
+  }
+
+ private:
+  SNDFILE* FFile;
+  const SF_INFO& FInfo;
+  std::unique_ptr<float[]> FSlice;  // only for float and double data
+};
+
+// Reads a stream of unknown length into a block that doubles whenever it is
+// full; Frames are the frames read.
+TLoadOutcome ReadFramesOfUnknownCount(TFrameReader& reader, TDecodedWav& wav) {
+  const int channels = wav.Info.channels;
+  sf_count_t capacity = kUnknownLengthFirstFrames;
+  TLoadOutcome outcome = AllocateSamples(capacity, channels, wav.Block);
+  for (sf_count_t got = 1; !outcome.Failed() && got > 0;) {
+    if (wav.Frames == capacity) {
+      try {
+        ResizeBlock(wav.Block, static_cast<uint64_t>(capacity) * channels, static_cast<uint64_t>(2 * capacity) * channels);
+        capacity *= 2;
+      } catch (const std::bad_alloc&) {
+        return NoMemoryFor(BlockBytes(2 * capacity, channels, sizeof(int16_t)));
+      }
+    }
+    got = reader.Read(wav.Block.get() + wav.Frames * channels, capacity - wav.Frames);
+    wav.Frames += std::max<sf_count_t>(got, 0);
+  }
+  return outcome;
 }
 
-// Closes file; an error of the close is shown and the load goes on.
-void CloseSoundFile(SNDFILE* file, const std::string& fileName) {
-  const int error = sf_close(file);
-  if (error != 0) ReportLoadOutcome({TLoadStatus::SoundFileNotClosed, error}, fileName);
+// Allocates wav's block for all the frames its record announces and reads
+// them, or reads a stream of unknown length whole.
+TLoadOutcome ReadAllFrames(SNDFILE* file, TDecodedWav& wav) {
+  TFrameReader reader(file, wav.Info);
+  if (!reader.Ready()) return NoMemoryFor(BlockBytes(4096, wav.Info.channels, sizeof(float)));
+  if (wav.Info.frames <= 0 || wav.Info.frames == SF_COUNT_MAX) return ReadFramesOfUnknownCount(reader, wav);
+  const TLoadOutcome outcome = AllocateSamples(wav.Info.frames, wav.Info.channels, wav.Block);
+  if (outcome.Failed()) return outcome;
+  wav.Frames = std::max<sf_count_t>(reader.Read(wav.Block.get(), wav.Info.frames), 0);
+  return {};
+}
+
+// Why libsndfile could not open a file: it does not recognise the content,
+// or its own words for what is wrong with a file of a format it knows.
+TLoadOutcome OpenFailure() {
+  if (sf_error(nullptr) == SF_ERR_UNRECOGNISED_FORMAT) return {TLoadStatus::NotSound};
+  return {TLoadStatus::Unreadable, 0, sf_strerror(nullptr)};
 }
 
 // Converts wav's block from its file's rate to deviceRate, and its frame
 // count with it.
 TLoadOutcome ConvertToDeviceRate(TDecodedWav& wav, uint32_t deviceRate, TLoadProgress& progress) {
   const auto channels = static_cast<uint32_t>(wav.Info.channels);
-  std::unique_ptr<float[]> floats = ShortToFloat(wav.Block, channels, wav.Frames);
-  if (floats == nullptr) return {TLoadStatus::NoMemory};
+  const std::string rates = std::to_string(wav.Info.samplerate) + " Hz to " + std::to_string(deviceRate) + " Hz";
   if (wav.Frames > std::numeric_limits<int32_t>::max() || deviceRate > std::numeric_limits<int32_t>::max())
-    return {TLoadStatus::ConversionException};
+    return {TLoadStatus::ConversionFailed, 0, "it is too long to convert from " + rates + " in one piece"};
+  const double ratio = static_cast<double>(deviceRate) / wav.Info.samplerate;
+  const uint64_t outputBytes = BlockBytes(std::llround(static_cast<double>(wav.Frames) * ratio), channels, sizeof(float));
+  std::unique_ptr<float[]> floats = ShortToFloat(wav.Block, channels, wav.Frames);
+  if (floats == nullptr) return NoMemoryFor(BlockBytes(wav.Frames, channels, sizeof(float)));
   int32_t converted = 0;
   try {
     converted = ConvertSampleRate_Float32(floats, wav.Info.samplerate, static_cast<int32_t>(deviceRate), channels,
                                           static_cast<int32_t>(wav.Frames), SRC_SINC_BEST_QUALITY, &progress);
   } catch (const std::exception&) {  // its output does not fit or cannot be allocated
-    return {TLoadStatus::ConversionException};
+    return NoMemoryFor(outputBytes);
   }
-  if (converted <= 0) return {progress.Cancelled() ? TLoadStatus::Cancelled : TLoadStatus::ConversionFailed};
-  std::optional<TSampleBlock> block = AllocateSamples(converted, channels);
-  if (!block) return {TLoadStatus::NoMemory};
+  if (progress.Cancelled()) return {TLoadStatus::Cancelled};
+  if (converted <= 0) return {TLoadStatus::ConversionFailed, 0, "libsamplerate cannot convert " + rates};
+  TSampleBlock block;
+  const TLoadOutcome allocated = AllocateSamples(converted, channels, block);
+  if (allocated.Failed()) return allocated;
   ForEachSlice(static_cast<uint64_t>(converted) * channels, [&](uint64_t offset, int length) {
-    src_float_to_short_array(floats.get() + offset, block->get() + offset, length);
+    src_float_to_short_array(floats.get() + offset, block.get() + offset, length);
   });
-  wav.Block = std::move(*block);
+  wav.Block = std::move(block);
   wav.Frames = converted;
   return {};
 }
@@ -139,16 +194,17 @@ TLoadOutcome ConvertToDeviceRate(TDecodedWav& wav, uint32_t deviceRate, TLoadPro
 TLoadOutcome MakeStereo(TDecodedWav& wav) {
   const auto channels = static_cast<uint32_t>(wav.Info.channels);
   if (channels == kChannelsPerFrame) return {};
-  std::optional<TSampleBlock> stereo = AllocateSamples(wav.Frames, kChannelsPerFrame);
-  if (!stereo) return {TLoadStatus::NoMemory};
+  TSampleBlock stereo;
+  const TLoadOutcome allocated = AllocateSamples(wav.Frames, kChannelsPerFrame, stereo);
+  if (allocated.Failed()) return allocated;
   const int16_t* in = wav.Block.get();
-  int16_t* out = stereo->get();
+  int16_t* out = stereo.get();
   const uint32_t right = channels == 1 ? 0 : 1;
   for (int64_t f = 0; f < wav.Frames; ++f, in += channels, out += kChannelsPerFrame) {
     out[0] = in[0];
     out[1] = in[right];
   }
-  wav.Block = std::move(*stereo);
+  wav.Block = std::move(stereo);
   return {};
 }
 
@@ -158,41 +214,54 @@ uint64_t TDecodedWav::StereoBytes() const { return static_cast<uint64_t>(Frames)
 
 TLoadOutcome LoadWav(const std::string& fileName, uint32_t deviceSampleRate, const TLoadProgressSink& progress,
                      TDecodedWav& wav) {
-  TLoadOutcome outcome = ReadWavFile(fileName, wav);
-  if (!outcome.Failed() && static_cast<int64_t>(wav.Info.samplerate) != deviceSampleRate) {
+  const TLoadOutcome read = ReadWavFile(fileName, wav);
+  if (read.Failed()) return read;
+  TLoadOutcome outcome = MakePlayable(wav, deviceSampleRate, progress);
+  if (!outcome.Failed()) outcome.Note = read.Note;
+  return outcome;
+}
+
+TLoadOutcome MakePlayable(TDecodedWav& wav, uint32_t deviceSampleRate, const TLoadProgressSink& progress) {
+  if (static_cast<int64_t>(wav.Info.samplerate) != deviceSampleRate) {
     TLoadProgress conversion(progress, ConvertingStage(wav.Info.samplerate, static_cast<int32_t>(deviceSampleRate)));
-    outcome = ConvertToDeviceRate(wav, deviceSampleRate, conversion);
+    const TLoadOutcome outcome = ConvertToDeviceRate(wav, deviceSampleRate, conversion);
+    if (outcome.Failed()) return outcome;
   }
-  if (outcome.Failed()) return outcome;
   if (wav.Frames < kFramesPerBuffer) return {TLoadStatus::TooShort};
   const int64_t lastBuffer = wav.Frames / kFramesPerBuffer - 1;
-  if (lastBuffer > std::numeric_limits<int32_t>::max()) return {TLoadStatus::NoMemory};  // more than it can play
+  if (lastBuffer > std::numeric_limits<int32_t>::max()) return NoMemoryFor(wav.StereoBytes());  // more than it can play
   wav.LastBuffer = static_cast<int32_t>(lastBuffer);
   return MakeStereo(wav);
 }
 
 SNDFILE* OpenSoundFile(const std::string& name, int32_t mode, SF_INFO& info) {
-  return sf_open(name.c_str(), mode, &info);
+  // Through a descriptor libsndfile knows no name, so it recognises the
+  // format by content alone; by name it would take a .mp3 file it cannot
+  // read for raw MPEG and then say that the file does not exist.
+  const int fd = open(name.c_str(), (mode == SFM_READ ? O_RDONLY : O_RDWR) | O_CLOEXEC);
+  if (fd < 0) return nullptr;
+  return sf_open_fd(fd, mode, &info, SF_TRUE);
 }
 
 TLoadOutcome ReadWavFile(const std::string& fileName, TDecodedWav& wav) {
   wav = TDecodedWav{};  // no block, and format 0, as libsndfile requires of a record for reading
   SNDFILE* file = OpenSoundFile(NativeFileName(fileName), SFM_READ, wav.Info);
-  if (file == nullptr) return {TLoadStatus::WavUnreadable};
-  if (!IsWavMajorFormat(wav.Info.format)) {
+  if (file == nullptr) return OpenFailure();
+  if ((wav.Info.format & SF_FORMAT_TYPEMASK) == SF_FORMAT_MPEG) {
     sf_close(file);
-    return {TLoadStatus::NotWav};
+    return {TLoadStatus::MpegAudio};
   }
-  const std::optional<sf_count_t> frames = ReadAllFrames(file, wav);
-  if (!frames) {
-    sf_close(file);
+  TLoadOutcome outcome = ReadAllFrames(file, wav);
+  if (!outcome.Failed() && sf_error(file) != SF_ERR_NO_ERROR) outcome = {TLoadStatus::Unreadable, 0, sf_strerror(file)};
+  const int closeError = sf_close(file);
+  if (outcome.Failed()) {
     wav.Block.reset();
-    return {TLoadStatus::NoMemory};
+    return outcome;
   }
-  CloseSoundFile(file, fileName);
-  wav.Frames = *frames;
-  if (wav.Frames <= 0) return {TLoadStatus::WavUnreadable};
-  return {};
+  if (closeError != 0) outcome.Note = std::string("libsndfile reported an error when closing it: ") + sf_error_number(closeError);
+  wav.Info.frames = wav.Frames;
+  if (wav.Frames <= 0) return {TLoadStatus::TooShort};
+  return outcome;
 }
 
 std::unique_ptr<float[]> ShortToFloat(TSampleBlock& block, uint32_t channels, int64_t frames) {

@@ -158,6 +158,8 @@ int32_t TDizidePortAudioIO::Player_LoadFile(const std::string& fileName, const T
   return AudioFile->LoadFile(fileName, PA_SampleRate(), progress);
 }
 
+const TLoadOutcome& TDizidePortAudioIO::Player_LastLoad() const { return AudioFile->LastLoad; }
+
 uint64_t TDizidePortAudioIO::Player_FileLoadTime() const { return AudioFile->FileLoadTime; }
 
 uint32_t TDizidePortAudioIO::Player_FileSampleRate() const {

@@ -87,6 +87,8 @@ class TDizidePortAudioIO : public TPlayerState, public TBasicPortAudioIO {
   // Loads at PA_SampleRate; 0 means loaded. Only while not playing.
   // progress hears the load between its chunks and may cancel it.
   int32_t Player_LoadFile(const std::string& fileName, const TLoadProgressSink& progress = {});
+  // How the last load ended: Ok, or why it failed.
+  const TLoadOutcome& Player_LastLoad() const;
   uint64_t Player_FileLoadTime() const;    // milliseconds
   uint32_t Player_FileSampleRate() const;  // Hz, before any conversion
   uint32_t Player_FramesPerBuffer() const;

@@ -19,38 +19,17 @@
 #include "support/SrcSimpleReference.h"
 #include "support/TempDir.h"
 #include "support/fixtures/AudioFixtures.h"
+#include "support/fixtures/IndependentDecode.h"
 
 namespace dizide {
 namespace {
 
+using test::ConvertedReference;
+using test::Stereo;
 using test::TMp3Fixture;
 using test::TWavFixture;
 
 constexpr uint32_t kDeviceRate = 44100;  // Hz
-const std::string kNoDataDiagnostic = "CopyRingBufferToFileBuffer()\r0\r0\r0\rLastValidBuf 0";
-
-// The first two channels of each frame, or the one channel twice.
-std::vector<int16_t> Stereo(const std::vector<int16_t>& samples, int channels) {
-  std::vector<int16_t> stereo;
-  for (size_t f = 0; f < samples.size() / channels; ++f) {
-    stereo.push_back(samples[f * channels]);
-    stereo.push_back(samples[f * channels + (channels == 1 ? 0 : 1)]);
-  }
-  return stereo;
-}
-
-// What the bare converter makes of samples: one src_simple call at the best
-// quality with the rounded output size, back to 16 bits.
-std::vector<int16_t> ConvertedReference(const std::vector<int16_t>& samples, int channels, int fromRate, int toRate) {
-  std::vector<float> in(samples.size());
-  src_short_to_float_array(samples.data(), in.data(), static_cast<int>(samples.size()));
-  const auto inputFrames = static_cast<long>(samples.size() / channels);
-  const test::TSrcSimpleResult out = test::SrcSimpleAtRoundedSize(in.data(), inputFrames, fromRate, toRate, channels);
-  EXPECT_EQ(out.Error, 0);
-  std::vector<int16_t> result(static_cast<size_t>(out.Frames) * channels);
-  src_float_to_short_array(out.Samples.data(), result.data(), static_cast<int>(result.size()));
-  return result;
-}
 
 // What bare libmpg123 delivers with one 2048-byte read after another, and
 // how many reads it takes up to the first that is not MPG123_OK.
@@ -87,18 +66,6 @@ TMp3Reference DecodeMp3(const std::string& path) {
   mpg123_close(handle);
   mpg123_delete(handle);
   return reference;
-}
-
-int BareFormatQuery(const std::string& path) {
-  mpg123_handle* handle = mpg123_new(nullptr, nullptr);
-  EXPECT_EQ(mpg123_open(handle, path.c_str()), MPG123_OK);
-  long rate = 0;
-  int channels = 0;
-  int encoding = 0;
-  const int r = mpg123_getformat(handle, &rate, &channels, &encoding);
-  mpg123_close(handle);
-  mpg123_delete(handle);
-  return r;
 }
 
 size_t OpenFileCount() {
@@ -172,6 +139,13 @@ class AudioFileObjectTest : public ::testing::Test {
     EXPECT_EQ(File.LoadFile(GoodWav(), kDeviceRate), 0);
     File.AudioData.PlayPos = File.AudioData.Data.get() + 2 * kSamplesPerBuffer;
     return Loaded();
+  }
+
+  // What the last load says after the quoted file name.
+  std::string What(const std::string& path) const {
+    const std::string what = LoadFailureText(File.LastLoad, path).What;
+    const std::string name = "\"" + path + "\" ";
+    return what.rfind(name, 0) == 0 ? what.substr(name.size()) : what;
   }
 
   void ExpectLoadedFromStart() const {
@@ -280,40 +254,49 @@ TEST_F(AudioFileObjectTest, MonoIsTheSameOnBothSides) {
   }
 }
 
-struct TRefusedMajor {
+struct TOtherMajor {
   const char* Name;
   int Format;
 };
 
-class WavRefusedMajor : public AudioFileObjectTest, public ::testing::WithParamInterface<TRefusedMajor> {};
+class OtherMajorFormat : public AudioFileObjectTest, public ::testing::WithParamInterface<TOtherMajor> {};
 
-TEST_P(WavRefusedMajor, ShowsTheMessageClosesTheFileAndKeepsTheFileLoadedBefore) {
-  const TLoaded before = LoadGoodWavAndMoveToBufferTwo();
+// Whatever its name says, a file libsndfile reads loads as it reads it, and
+// the load leaves no file open.
+TEST_P(OtherMajorFormat, LoadsWhateverItsNameAndClosesTheFile) {
   const std::string path = Wav("other.wav", {.Frames = 2048, .Format = GetParam().Format});
   const size_t openFiles = OpenFileCount();
 
-  EXPECT_EQ(File.LoadFile(path, kDeviceRate), -1);
+  EXPECT_EQ(File.LoadFile(path, kDeviceRate), 0);
 
-  EXPECT_EQ(Messages, std::vector<std::string>{"This program currently only supports WAV file format. Exit here."});
+  EXPECT_TRUE(Messages.empty());
   EXPECT_EQ(OpenFileCount(), openFiles);
-  ExpectStillLoaded(before);
+  EXPECT_EQ(Data(), Stereo(test::ReadWavSamples(path), 2));
+  EXPECT_EQ(File.SoundInfo.format, GetParam().Format);
+  EXPECT_EQ(File.AudioData.LastBuffer, 3);
 }
 
-INSTANTIATE_TEST_SUITE_P(Cases, WavRefusedMajor,
-                         ::testing::Values(TRefusedMajor{"w64", SF_FORMAT_W64 | SF_FORMAT_PCM_16},
-                                           TRefusedMajor{"rf64", SF_FORMAT_RF64 | SF_FORMAT_PCM_16},
-                                           TRefusedMajor{"aiff", SF_FORMAT_AIFF | SF_FORMAT_PCM_16}),
+INSTANTIATE_TEST_SUITE_P(Cases, OtherMajorFormat,
+                         ::testing::Values(TOtherMajor{"w64", SF_FORMAT_W64 | SF_FORMAT_PCM_16},
+                                           TOtherMajor{"rf64", SF_FORMAT_RF64 | SF_FORMAT_PCM_16},
+                                           TOtherMajor{"aiff", SF_FORMAT_AIFF | SF_FORMAT_PCM_16},
+                                           TOtherMajor{"flac", SF_FORMAT_FLAC | SF_FORMAT_PCM_16}),
                          [](const auto& info) { return std::string(info.param.Name); });
 
-TEST_F(AudioFileObjectTest, UnreadableWavFailsSilentlyAndKeepsTheFileLoadedBefore) {
+TEST_F(AudioFileObjectTest, UnreadableFileShowsNothingSaysWhyAndKeepsTheFileLoadedBefore) {
   const std::string text = Dir.File("text.wav");
   std::ofstream(text) << "not a sound file\n";
   const std::string empty = Wav("empty.wav", {.Frames = 0});
-  for (const std::string& path : {Dir.File("missing.wav"), text, empty}) {
+  const std::pair<std::string, std::string> cases[] = {
+      {Dir.File("missing.wav"), "cannot be read: No such file or directory."},
+      {text, "is not a sound file that libsndfile or libmpg123 can read."},
+      {empty, "is too short to play: it holds less than one buffer of 512 frames."}};
+  for (const auto& [path, what] : cases) {
     const TLoaded before = LoadGoodWavAndMoveToBufferTwo();
     const size_t openFiles = OpenFileCount();
     EXPECT_EQ(File.LoadFile(path, kDeviceRate), -1) << path;
     EXPECT_TRUE(Messages.empty()) << path;
+    EXPECT_EQ(What(path), what);
     EXPECT_EQ(OpenFileCount(), openFiles) << path;
     ExpectStillLoaded(before);
   }
@@ -364,31 +347,31 @@ struct TFailedConversion {
   int FileRate;         // Hz
   uint32_t DeviceRate;  // Hz
   int64_t Frames;
-  std::vector<std::string> Messages;
+  const char* What;
 };
 
 class WavConversionFails : public AudioFileObjectTest, public ::testing::WithParamInterface<TFailedConversion> {};
 
 // A conversion that gives no frames must not size a block from a count it
-// never delivered: the load fails and the file loaded before stays.
-TEST_P(WavConversionFails, KeepsTheFileLoadedBefore) {
+// never delivered: the load fails, says why, and the file loaded before
+// stays.
+TEST_P(WavConversionFails, SaysWhyAndKeepsTheFileLoadedBefore) {
   const TFailedConversion& c = GetParam();
   const TLoaded before = LoadGoodWavAndMoveToBufferTwo();
-  EXPECT_EQ(File.LoadFile(Wav("rate.wav", {.SampleRate = c.FileRate, .Frames = c.Frames}), c.DeviceRate), -1);
-  EXPECT_EQ(Messages, c.Messages);
+  const std::string path = Wav("rate.wav", {.SampleRate = c.FileRate, .Frames = c.Frames});
+  EXPECT_EQ(File.LoadFile(path, c.DeviceRate), -1);
+  EXPECT_TRUE(Messages.empty());
+  EXPECT_EQ(What(path), c.What);
   ExpectStillLoaded(before);
 }
 
 INSTANTIATE_TEST_SUITE_P(
     Cases, WavConversionFails,
-    ::testing::Values(TFailedConversion{"source_rate_8000", 8000, 44100, 4096, {}},
-                      TFailedConversion{"ratio_refused", 11025, 11025 * 300, 1024, {}},
-                      TFailedConversion{"device_rate_beyond_31_bits",
-                                        44100,
-                                        3000000000u,
-                                        1024,
-                                        {"divarizaradirozov \r\n\r\nException in ConvertSampleRate_Float32()\r\n\r\n"
-                                         "TSimplePlayer.LoadFile()"}}),
+    ::testing::Values(TFailedConversion{"ratio_refused", 11025, 11025 * 300, 1024,
+                                        "cannot be converted: libsamplerate cannot convert 11025 Hz to 3307500 Hz."},
+                      TFailedConversion{"device_rate_beyond_31_bits", 44100, 3000000000u, 1024,
+                                        "cannot be converted: it is too long to convert from 44100 Hz to "
+                                        "3000000000 Hz in one piece."}),
     [](const auto& info) { return std::string(info.param.Name); });
 
 struct TShortCase {
@@ -410,9 +393,8 @@ TEST_P(WavLength, BelowOneBufferIsRefusedAsTooShort) {
     ExpectLoadedFromStart();
     EXPECT_EQ(File.AudioData.LastBuffer, 0);
   } else {
-    EXPECT_EQ(Messages, std::vector<std::string>{"This file is too short to play: it is shorter than one buffer of "
-                                                 "512 frames.\r\n\r\n" +
-                                                 path});
+    EXPECT_TRUE(Messages.empty());
+    EXPECT_EQ(What(path), "is too short to play: it holds less than one buffer of 512 frames.");
     ExpectStillLoaded(before);
   }
 }
@@ -449,6 +431,8 @@ TEST_P(Mp3Load, HoldsEveryReadAsAWholeBuffer) {
   EXPECT_EQ(File.SoundInfo.samplerate, c.SampleRate);
   EXPECT_EQ(File.SoundInfo.channels, 2);
   EXPECT_EQ(File.SoundInfo.seekable, 0);
+  EXPECT_EQ(File.SoundInfo.frames, static_cast<sf_count_t>(reference.Bytes.size() / kBytesPerFrame));
+  EXPECT_EQ(File.SoundInfo.sections, 1);
   EXPECT_EQ(File.FileSampleRate, c.SampleRate);
   EXPECT_EQ(File.FileNumChannels(), 2u);
   EXPECT_EQ(File.FileBitsPerSample(), 0u);  // only a WAV load records it
@@ -522,79 +506,66 @@ TEST_F(AudioFileObjectTest, Mp3BlockIsTheRingsOwnBuffers) {
   EXPECT_EQ(File.FileName, second);
 }
 
-struct TRejectedMp3 {
+struct TConvertedMp3 {
   const char* Name;
   int SampleRate;  // of the file, Hz
   int Channels;
   uint32_t DeviceRate;  // Hz
-  int32_t Result;
 };
 
-class Mp3Rejected : public AudioFileObjectTest, public ::testing::WithParamInterface<TRejectedMp3> {};
+class Mp3Converted : public AudioFileObjectTest, public ::testing::WithParamInterface<TConvertedMp3> {};
 
-TEST_P(Mp3Rejected, ReturnsItsCodeAndShowsOnlyTheCopyDiagnostic) {
-  const TRejectedMp3& c = GetParam();
-  const std::string path = Mp3("rejected.mp3", {.SampleRate = c.SampleRate, .Channels = c.Channels});
-  EXPECT_EQ(File.LoadFile(path, c.DeviceRate), c.Result);
-  EXPECT_EQ(Messages, std::vector<std::string>{kNoDataDiagnostic});
-  ExpectNoData();
-  const SF_INFO zero{};
-  EXPECT_EQ(std::memcmp(&File.SoundInfo, &zero, sizeof zero), 0) << "the rejected file is not described";
-  EXPECT_TRUE(File.FileName.empty());
-  EXPECT_EQ(File.FileSampleRate, 0);
-}
+// Not stereo at the device rate: decoded, converted with one src_simple over
+// the whole decode, made stereo; the report counts the frames decoded.
+TEST_P(Mp3Converted, HoldsTheDecodeConvertedAndMadeStereo) {
+  const TConvertedMp3& c = GetParam();
+  const std::string path = Mp3("other.mp3", {.SampleRate = c.SampleRate, .Channels = c.Channels});
+  const test::TDecodedFile decoded = test::DecodeWithMpg123(path, c.Channels, c.SampleRate);
 
-INSTANTIATE_TEST_SUITE_P(Cases, Mp3Rejected,
-                         ::testing::Values(TRejectedMp3{"rate_44100_on_48000", 44100, 2, 48000, -2},
-                                           TRejectedMp3{"mono", 44100, 1, 44100, -3}),
-                         [](const auto& info) { return std::string(info.param.Name); });
-
-// After an MP3 the ring's count still describes the block, so the diagnostic
-// of an empty ring does not show; the block stays as it is, not rebuilt.
-TEST_F(AudioFileObjectTest, RejectedMp3AfterAnMp3KeepsTheEarlierBlock) {
-  const std::string first = Mp3("first.mp3", {});
-  ASSERT_EQ(File.LoadFile(first, kDeviceRate), 0);
-  File.AudioData.PlayPos = File.AudioData.Data.get() + 3 * kSamplesPerBuffer;
-  const TLoaded before = Loaded();
-
-  EXPECT_EQ(File.LoadFile(Mp3("mono.mp3", {.Channels = 1}), kDeviceRate), -3);
+  ASSERT_EQ(File.LoadFile(path, c.DeviceRate), 0);
 
   EXPECT_TRUE(Messages.empty());
-  ExpectStillLoaded(before);
-  EXPECT_EQ(File.FileName, first);
+  ExpectLoadedFromStart();
+  std::vector<int16_t> played = Data();
+  played.resize(static_cast<size_t>(File.AudioData.LastBuffer + 1) * kSamplesPerBuffer);
+  EXPECT_EQ(played, test::PlayedBuffers(decoded, static_cast<int>(c.DeviceRate)));
+  EXPECT_EQ(File.SoundInfo.format, kMp3FormatCode);
+  EXPECT_EQ(File.SoundInfo.frames, decoded.Frames());
+  EXPECT_EQ(File.SoundInfo.sections, 1);
+  EXPECT_EQ(File.SoundInfo.channels, c.Channels);
+  EXPECT_EQ(File.FileSampleRate, c.SampleRate);
+  EXPECT_EQ(File.RingBuffer.GetLastValidBuf(), 0u) << "the ring holds no load";
 }
 
-// The same after a WAV, whose load leaves the ring empty: the diagnostic
-// shows the block that stays.
-TEST_F(AudioFileObjectTest, RejectedMp3AfterAWavShowsTheDiagnosticAndKeepsTheWav) {
-  const TLoaded before = LoadGoodWavAndMoveToBufferTwo();
+INSTANTIATE_TEST_SUITE_P(Cases, Mp3Converted,
+                         ::testing::Values(TConvertedMp3{"rate_44100_on_48000", 44100, 2, 48000},
+                                           TConvertedMp3{"mono", 44100, 1, 44100},
+                                           TConvertedMp3{"mono_22050", 22050, 1, 44100}),
+                         [](const auto& info) { return std::string(info.param.Name); });
 
-  EXPECT_EQ(File.LoadFile(Mp3("mono.mp3", {.Channels = 1}), kDeviceRate), -3);
-
-  EXPECT_EQ(Messages, std::vector<std::string>{
-                          "CopyRingBufferToFileBuffer()\r" + std::to_string(File.AudioData.DataBytes) + "\r" +
-                          std::to_string(reinterpret_cast<uintptr_t>(before.Data)) + "\r" +
-                          std::to_string(reinterpret_cast<uintptr_t>(before.PlayPos)) + "\rLastValidBuf 0"});
-  ExpectStillLoaded(before);
+// An ID3 tag and no frame after it.
+std::string TagOnly(test::TTempDir& dir) {
+  const std::string path = dir.File("tag.mp3");
+  std::ofstream(path, std::ios::binary) << std::string("ID3\x03\0\0\0\0\0\x10", 10) << std::string(16, '\0');
+  return path;
 }
 
-TEST_F(AudioFileObjectTest, Mp3ThatCannotBeOpenedShowsItsNameAndCode) {
-  const std::string path = Dir.File("gone.mp3");
-  EXPECT_EQ(File.LoadFile(path, kDeviceRate), MPG123_ERR);
-  EXPECT_EQ(Messages, (std::vector<std::string>{"TSimpleAudioFile:  mpg123_open failed\r\n\r\n" + path +
-                                                    "\r\n\r\nMPEG Error -1",
-                                                kNoDataDiagnostic}));
-  ExpectNoData();
-}
+// A decode that finds no frame fails, and whatever was loaded before, from
+// an MP3 or a WAV, stays as it was.
+TEST_F(AudioFileObjectTest, Mp3WithoutFramesKeepsTheFileLoadedBefore) {
+  for (const std::string& first : {Mp3("first.mp3", {}), GoodWav()}) {
+    ASSERT_EQ(File.LoadFile(first, kDeviceRate), 0);
+    File.AudioData.PlayPos = File.AudioData.Data.get() + 3 * kSamplesPerBuffer;
+    const TLoaded before = Loaded();
+    const std::string tag = TagOnly(Dir);
 
-TEST_F(AudioFileObjectTest, FileThatIsNoMp3FailsAtTheFormatQuery) {
-  const std::string path = Dir.File("zeros.mp3");
-  std::ofstream(path, std::ios::binary) << std::string(16384, '\0');
-  const int expected = BareFormatQuery(path);
-  ASSERT_NE(expected, MPG123_OK);
-  EXPECT_EQ(File.LoadFile(path, kDeviceRate), expected);
-  EXPECT_EQ(Messages, std::vector<std::string>{kNoDataDiagnostic});
-  ExpectNoData();
+    EXPECT_EQ(File.LoadFile(tag, kDeviceRate), MPG123_DONE);
+
+    EXPECT_TRUE(Messages.empty());
+    EXPECT_EQ(What(tag), "is not a sound file that libsndfile or libmpg123 can read.");
+    ExpectStillLoaded(before);
+    EXPECT_EQ(File.FileName, first);
+  }
 }
 
 struct TNameCase {
@@ -603,9 +574,9 @@ struct TNameCase {
   bool IsWav;  // content and expected path
 };
 
-class LoadByName : public AudioFileObjectTest, public ::testing::WithParamInterface<TNameCase> {};
+class LoadByContent : public AudioFileObjectTest, public ::testing::WithParamInterface<TNameCase> {};
 
-TEST_P(LoadByName, TakesThePathOfItsExtension) {
+TEST_P(LoadByContent, TakesThePathOfItsContentWhateverItsName) {
   const TNameCase& c = GetParam();
   std::filesystem::create_directories(std::filesystem::path(Dir.File(c.FileName)).parent_path());
   const std::string path = c.IsWav ? Wav(c.FileName, {.Frames = 2048}) : Mp3(c.FileName, {});
@@ -615,8 +586,11 @@ TEST_P(LoadByName, TakesThePathOfItsExtension) {
   EXPECT_EQ(File.FileName, path);
 }
 
-INSTANTIATE_TEST_SUITE_P(Cases, LoadByName,
+INSTANTIATE_TEST_SUITE_P(Cases, LoadByContent,
                          ::testing::Values(TNameCase{"upper_case_wav", "Song.WAV", true},
+                                           TNameCase{"mp3_named_wav", "Song.wav", false},
+                                           TNameCase{"wav_named_mp3", "Song.mp3", true},
+                                           TNameCase{"wav_named_flac", "Song.flac", true},
                                            TNameCase{"mixed_case_wav", "Song.Wav", true},
                                            TNameCase{"wave", "Song.wave", false},
                                            TNameCase{"flac", "Song.flac", false},
@@ -672,8 +646,9 @@ class LoadOutOfMemory : public AudioFileObjectTest, public ::testing::WithParamI
       return "cannot cap the address space";
     std::string faults;
     if (result != -1) faults += "result " + std::to_string(result) + "; ";
-    if (Messages != std::vector<std::string>{"Not enough memory to load this file:\r\n\r\n" + path})
-      faults += std::to_string(Messages.size()) + " messages, first: " + (Messages.empty() ? "" : Messages[0]) + "; ";
+    if (!Messages.empty()) faults += std::to_string(Messages.size()) + " messages, first: " + Messages[0] + "; ";
+    if (File.LastLoad.Status != TLoadStatus::NoMemory || File.LastLoad.NeededBytes == 0)
+      faults += "not a failure for want of memory: " + LoadFailureText(File.LastLoad, path).What + "; ";
     if (audio.Data.get() != data || audio.PlayPos.load() != data || audio.DataBytes != dataBytes ||
         File.FileName != fileName)
       faults += "the file loaded before is gone; ";

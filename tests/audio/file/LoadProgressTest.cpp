@@ -3,6 +3,8 @@
 // through it: nothing of the cancelled file stays, the file loaded before
 // stays playable, no message is shown, and the next load works.
 #include <gtest/gtest.h>
+
+#include <fstream>
 #include <mpg123.h>
 
 #include <algorithm>
@@ -123,7 +125,7 @@ INSTANTIATE_TEST_SUITE_P(Loads, LoadProgressStage,
                                          TStageCase{"mp3_decoded", true, "Decoding MP3"}),
                          [](const auto& info) { return std::string(info.param.Name); });
 
-TEST_F(LoadProgressTest, ARejectedMp3AfterACancelledOneKeepsTheBlockLoadedBefore) {
+TEST_F(LoadProgressTest, AFailedMp3AfterACancelledOneKeepsTheBlockLoadedBefore) {
   TSimpleAudioFile file;
   ASSERT_EQ(file.LoadFile(Mp3, kDeviceRate), 0);
   const int16_t* data = file.AudioData.Data.get();
@@ -131,15 +133,14 @@ TEST_F(LoadProgressTest, ARejectedMp3AfterACancelledOneKeepsTheBlockLoadedBefore
   TRecorder recorder;
   recorder.CancelAt = kCancelPercent;
   ASSERT_EQ(file.LoadFile(Mp3, kDeviceRate, recorder.Sink()), kLoadCancelled);
-  const std::string at48k = Dir.File("48k.mp3");
-  test::WriteMp3(at48k, {.SampleRate = 48000, .Channels = 2, .Seconds = 1.0});
+  const std::string tagOnly = Dir.File("tag.mp3");
+  std::ofstream(tagOnly, std::ios::binary) << std::string("ID3\x03\0\0\0\0\0\x10", 10) << std::string(16, '\0');
 
-  EXPECT_EQ(file.LoadFile(at48k, kDeviceRate), -2);
+  EXPECT_NE(file.LoadFile(tagOnly, kDeviceRate), 0);
 
   EXPECT_EQ(file.AudioData.Data.get(), data) << "the half-decoded ring never becomes a block";
   EXPECT_EQ(Bytes(file.AudioData), bytes);
-  ASSERT_EQ(Messages.size(), 1u);
-  EXPECT_EQ(Messages[0].rfind("CopyRingBufferToFileBuffer()\r", 0), 0u);
+  EXPECT_TRUE(Messages.empty());
 }
 
 TEST_F(LoadProgressTest, AWavAtTheDeviceRateReportsNothing) {

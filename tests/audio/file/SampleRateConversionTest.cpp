@@ -50,9 +50,11 @@ INSTANTIATE_TEST_SUITE_P(Cases, ConversionFrameCount,
                          ::testing::Values(TConversionCase{"stereo_48000_to_44100", 96000, 48000, 44100, 2, 88200},
                                            TConversionCase{"half_of_3_frames_rounds_up", 3, 44100, 22050, 2, 2},
                                            TConversionCase{"half_of_5_frames_ties_to_even", 5, 44100, 22050, 2, 2},
-                                           TConversionCase{"mono_lowest_source_rate", 1000, 11025, 44100, 1, 4000},
-                                           TConversionCase{"six_channels_highest_source_rate", 19200, 192000, 48000,
-                                                           6, 4800}),
+                                           TConversionCase{"mono_11025", 1000, 11025, 44100, 1, 4000},
+                                           TConversionCase{"six_channels_192000", 19200, 192000, 48000, 6, 4800},
+                                           // telephony and beyond 192 kHz: as far as the ratios reach
+                                           TConversionCase{"mono_telephony_8000", 800, 8000, 44100, 1, 4410},
+                                           TConversionCase{"stereo_384000", 38400, 384000, 44100, 2, 4410}),
                          [](const auto& info) { return std::string(info.param.Name); });
 
 struct TRefusedCase {
@@ -75,9 +77,7 @@ TEST_P(ConversionRefused, LeavesTheBlockWithTheCaller) {
 }
 
 INSTANTIATE_TEST_SUITE_P(Cases, ConversionRefused,
-                         ::testing::Values(TRefusedCase{"source_8000", 8000, 44100, -1},
-                                           TRefusedCase{"source_11024", 11024, 44100, -1},
-                                           TRefusedCase{"source_192001", 192001, 44100, -1},
+                         ::testing::Values(TRefusedCase{"source_rate_0", 0, 44100, 0},
                                            TRefusedCase{"ratio_above_256", 11025, 11025 * 300, 0},
                                            TRefusedCase{"ratio_below_1_256", 192000, 600, 0}),
                          [](const auto& info) { return std::string(info.param.Name); });

@@ -48,7 +48,8 @@ TEST(SoundFileInfo, ReportLinesForEachFormat) {
       // An MP3 load leaves frames and sections as they were and sets seekable 0.
       {"mp3", Info(0x990099, 2, 44100, 1000, 1, 0), "mp3 Audio File format", "", "1000"},
       {"zero", Info(0, 0, 0, 0, 0, 0), "Undefined format", "Undefined subformat", "0"},
-      {"little_endian_bit", Info(0x10010002, 2, 48000, 7, 1, 1), "Undefined format",
+      // the endianness bits say how samples are stored, not what the file is
+      {"little_endian_bit", Info(0x10010002, 2, 48000, 7, 1, 1), "Microsoft WAV format",
        "Signed 16 bit data", "7"},
       {"wavex_float", Info(0x130006, 1, 96000, 12, 1, 1), "MS WAVE with WAVEFORMATEX",
        "32 bit float data", "12"},
@@ -82,7 +83,7 @@ TEST(SoundFileInfo, ReportAppendsBelowEarlierLines) {
   EXPECT_EQ(lines[1], "LibSndFile WAV File Informations :");
 }
 
-TEST(SoundFileInfo, NamesOutsideTheTablesAreUndefined) {
+TEST(SoundFileInfo, NamesOutsideTheTablesAreLibsndfilesOrUndefined) {
   struct TNameCase {
     uint32_t format;
     const char* major;
@@ -91,8 +92,11 @@ TEST(SoundFileInfo, NamesOutsideTheTablesAreUndefined) {
   const TNameCase cases[] = {
       {0x00000002, "Undefined format", "Signed 16 bit data"},  // below 0x10000
       {0x00090002, "Undefined format", "Signed 16 bit data"},  // gap in the table
-      {0x20010002, "Undefined format", "Signed 16 bit data"},  // big-endian bit
-      {0x30010002, "Undefined format", "Signed 16 bit data"},  // CPU-endian bits
+      {0x20010002, "Microsoft WAV format", "Signed 16 bit data"},  // big-endian bit
+      {0x30010002, "Microsoft WAV format", "Signed 16 bit data"},  // CPU-endian bits
+      // beyond our table: libsndfile's own names
+      {0x00200060, "OGG (OGG Container format)", "Vorbis"},
+      {0x00220064, "RF64 (RIFF 64)", "Opus"},
       {0x00010008, "Microsoft WAV format", "Undefined subformat"},
       {0x00990000, "mp3 Audio File format", "Undefined subformat"},
       {0xFFFFFFFF, "Undefined format", "Undefined subformat"},
@@ -147,6 +151,8 @@ TEST(SoundFileInfo, NamesOfFilesWrittenByLibsndfile) {
       {"h.caf", SF_FORMAT_CAF | SF_FORMAT_ALAW, "Core Audio File format", "A-Law encoded"},
       {"i.flac", SF_FORMAT_FLAC | SF_FORMAT_PCM_16, "FLAC lossless file format",
        "Signed 16 bit data"},
+      {"j.ogg", SF_FORMAT_OGG | SF_FORMAT_VORBIS, "OGG (OGG Container format)", "Vorbis"},
+      {"k.rf64", SF_FORMAT_RF64 | SF_FORMAT_PCM_24, "RF64 (RIFF 64)", "Signed 24 bit data"},
   };
   test::TTempDir dir;
   for (const TFileCase& c : cases) {

@@ -253,6 +253,11 @@ TEST(OutOfMemory, EachAllocationOfAConvertedLoadFailsCleanlyAndTheFileBeforePlay
         << "the load ends and the file before plays; " << harness.State();
     ASSERT_EQ(harness.Terminate(), 0) << harness.State();
     EXPECT_EQ(WithoutSilentFrames(alsa.Samples()), expected) << "the file before, once";
+    const std::string what = "\"" + big + "\" needs " + row.lacking + " of memory more than could be had.";
+    const std::string advice = "Close other programs or choose a shorter file, then load it again.";
+    EXPECT_EQ(harness.Lines("message "), std::vector<std::string>{what + "\r"});
+    const std::vector<std::string> log = harness.Lines("log ");
+    EXPECT_NE(std::find(log.begin(), log.end(), what + " " + advice), log.end());
   }
 }
 

@@ -30,7 +30,9 @@ std::string WhatHappened(const TLoadOutcome& outcome) {
     case TLoadStatus::IsEmpty: return "is empty";
     case TLoadStatus::ConversionFailed: return "cannot be converted: " + Clause(outcome.Reason);
     case TLoadStatus::TooShort: return "is too short to play: it holds less than one buffer of 512 frames";
-    case TLoadStatus::NoMemory: return "needs " + MiB(outcome.NeededBytes) + " MiB of memory more than could be had";
+    case TLoadStatus::NoMemory:
+      if (outcome.NeededBytes == 0) return "needs more memory than could be had";
+      return "needs " + MiB(outcome.NeededBytes) + " MiB of memory more than could be had";
     default: return "is not a sound file that libsndfile or libmpg123 can read";
   }
 }

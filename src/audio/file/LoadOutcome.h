@@ -21,7 +21,7 @@ enum class TLoadStatus {
   MpegAudio,         // libsndfile found MPEG audio, which libmpg123 reads: not an end
   ConversionFailed,  // libsamplerate refused the rates or failed; Reason says how
   TooShort,          // less than one buffer of frames to play
-  NoMemory,          // an allocation of NeededBytes failed
+  NoMemory,          // an allocation (of NeededBytes, when known) failed
 };
 
 struct TLoadOutcome {
@@ -33,7 +33,7 @@ struct TLoadOutcome {
   // 0 for the loader's own failures, which return -1.
   int32_t Code;
   std::string Reason;        // Unreadable, ConversionFailed: the cause, in words
-  uint64_t NeededBytes = 0;  // NoMemory: the size of the allocation that failed
+  uint64_t NeededBytes = 0;  // NoMemory: the size of the allocation that failed; 0 when not known
   // A load that succeeded may still have something to say, such as an error
   // libsndfile reported when it closed the file after reading it whole.
   std::string Note;

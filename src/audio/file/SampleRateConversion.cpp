@@ -6,6 +6,7 @@
 #include <algorithm>
 #include <cmath>
 #include <limits>
+#include <new>
 #include <optional>
 #include <stdexcept>
 
@@ -13,6 +14,10 @@
 
 namespace dizide {
 namespace {
+
+// libsamplerate's error "Malloc failed.", whose name its public header
+// does not give.
+constexpr int kSrcMallocFailed = 1;
 
 // Nearest integer, ties to even (the default rounding mode), which must fit a
 // signed 32-bit count.
@@ -59,12 +64,14 @@ int32_t ConvertSampleRate_Float32(std::unique_ptr<float[]>& block, int32_t sourc
   const uint64_t outputSamples = static_cast<uint64_t>(outputFrames) * channels;  // < 2^63, no overflow
   if (outputSamples > std::numeric_limits<size_t>::max() / sizeof(float))
     throw std::length_error("output block above the address space");
-  auto output = std::make_unique_for_overwrite<float[]>(outputSamples);
+  std::unique_ptr<float[]> output(new (std::nothrow) float[outputSamples]);
+  if (output == nullptr) throw TConversionOutOfMemory(outputSamples * sizeof(float));
 
   if (!IsValidRatio(ratio)) return 0;
   int error = 0;
   const TConverter converter(src_new(static_cast<int>(converterType), static_cast<int>(channels), &error),
                              &src_delete);
+  if (converter == nullptr && error == kSrcMallocFailed) throw TConversionOutOfMemory(0);
   if (converter == nullptr) return 0;
   TLoadProgress unreported({}, {});
   TLoadProgress& reported = progress != nullptr ? *progress : unreported;

@@ -11,6 +11,7 @@
 #include <limits>
 #include <new>
 #include <optional>
+#include <stdexcept>
 #include <utility>
 
 #include "audio/buffer/BufferFormat.h"
@@ -173,7 +174,9 @@ TLoadOutcome ConvertToDeviceRate(TDecodedWav& wav, uint32_t deviceRate, TLoadPro
   try {
     converted = ConvertSampleRate_Float32(floats, wav.Info.samplerate, static_cast<int32_t>(deviceRate), channels,
                                           static_cast<int32_t>(wav.Frames), SRC_SINC_BEST_QUALITY, &progress);
-  } catch (const std::exception&) {  // its output does not fit or cannot be allocated
+  } catch (const TConversionOutOfMemory& e) {
+    return NoMemoryFor(e.Bytes);
+  } catch (const std::length_error&) {  // its output would not fit a count
     return NoMemoryFor(outputBytes);
   }
   if (progress.Cancelled()) return {TLoadStatus::Cancelled};

@@ -629,6 +629,7 @@ struct TMemoryCase {
   double Seconds;  // stereo
   uint64_t HeadroomBytes;
   bool Mp3Before = false;  // the file loaded before is an MP3 (a WAV otherwise)
+  bool ConverterState = false;  // the converter's own state fails, whose size is not known
 };
 
 class LoadOutOfMemory : public AudioFileObjectTest, public ::testing::WithParamInterface<TMemoryCase> {
@@ -647,7 +648,7 @@ class LoadOutOfMemory : public AudioFileObjectTest, public ::testing::WithParamI
     std::string faults;
     if (result != -1) faults += "result " + std::to_string(result) + "; ";
     if (!Messages.empty()) faults += std::to_string(Messages.size()) + " messages, first: " + Messages[0] + "; ";
-    if (File.LastLoad.Status != TLoadStatus::NoMemory || File.LastLoad.NeededBytes == 0)
+    if (File.LastLoad.Status != TLoadStatus::NoMemory || (File.LastLoad.NeededBytes == 0) != GetParam().ConverterState)
       faults += "not a failure for want of memory: " + LoadFailureText(File.LastLoad, path).What + "; ";
     if (audio.Data.get() != data || audio.PlayPos.load() != data || audio.DataBytes != dataBytes ||
         File.FileName != fileName)
@@ -683,6 +684,10 @@ INSTANTIATE_TEST_SUITE_P(Cases, LoadOutOfMemory,
                              TMemoryCase{"wav_block", true, 44100, 20.0, 1 << 20},
                              // the 3.8 MB read fits, its 7.7 MB of floats do not
                              TMemoryCase{"wav_conversion", true, 48000, 20.0, 6 << 20},
+                             // the floats and their 7.1 MB converted fit once the read is
+                             // gone, the converter's 0.9 MB state does not
+                             TMemoryCase{"wav_converter_state", true, 48000, 20.0, (14 << 20) + (460 << 10), false,
+                                         true},
                              // the ring of 1000 buffers must grow by 2 MB
                              TMemoryCase{"mp3_ring_growth", false, 44100, 15.0, 1 << 20},
                              // the MP3 before took the ring's buffers for its block; 1000 fresh

@@ -379,7 +379,8 @@ void TForm1::ReportLoadedFile(const std::string& fileName) {
   PlayerIO->Player_GetSfInfo(info);
   ReportSoundFileInfo(*LogfileMemo, info);
   if (const std::string note = PlayerIO->Player_LastLoad().Note; !note.empty()) MemoAppend(LogfileMemo, "- " + note);
-  if (info.channels > static_cast<int>(kChannelsPerFrame)) MemoAppend(LogfileMemo, "- " + UnplayedChannels(info.channels));
+  if (info.channels > static_cast<int>(kChannelsPerFrame))
+    MemoAppend(LogfileMemo, "- " + UnplayedChannels(info.channels));
   MemoAppend(LogfileMemo, "- LastValidBuf = " + std::to_string(PlayerIO->Player_LastBuffer()));
   const uint64_t loadTimeMs = PlayerIO->Player_FileLoadTime();
   if (loadTimeMs != 0) {

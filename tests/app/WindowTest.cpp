@@ -312,7 +312,8 @@ TEST_F(LoadTest, AFileThatDoesNotLoadSaysWhyInABoxAndInTheLog) {
   std::ofstream(bad) << "this is no RIFF file";
   window->OpenDialog1.Execute = [&](QWidget*, const std::string& filter) -> std::optional<std::string> {
     const std::string first = filter.substr(0, filter.find(";;"));
-    for (const char* kind : {"*.wav", "*.flac", "*.ogg", "*.opus", "*.aiff", "*.caf", "*.w64", "*.rf64", "*.au", "*.mp3"})
+    for (const char* kind :
+         {"*.wav", "*.flac", "*.ogg", "*.opus", "*.aiff", "*.caf", "*.w64", "*.rf64", "*.au", "*.mp3"})
       EXPECT_NE(first.find(kind), std::string::npos) << "the first choice shows every kind: " << kind;
     EXPECT_TRUE(filter.ends_with(";;All files (*)")) << filter;
     return bad;

@@ -521,6 +521,11 @@ TEST_P(WindowBadInput, SaysWhyInABoxAndTheLogStaysUsableAndPlaysTheNextGoodFileE
     EXPECT_EQ(LogLines(*FWindow), log) << "one line says why";
     EXPECT_EQ(audio.Data.get(), goodData) << "the good file stays loaded";
     EXPECT_EQ(PlayableBlock(audio), goodBlock);
+    // Play plays it from where it stood: its start, once its pass had ended.
+    const std::size_t playFrom = FAlsa.Samples().size();
+    FWindow->ButtonPlay->click();
+    WaitForTheEnd();
+    EXPECT_TRUE(PlayedOnce(FAlsa.Samples(), playFrom, goodBlock));
   }
   ExpectUsable();
 

@@ -39,7 +39,8 @@ std::string WhatHappened(const TLoadOutcome& outcome) {
 
 std::string Advice(TLoadStatus status) {
   switch (status) {
-    case TLoadStatus::Unreadable: return "Check that the file is complete and that you may read it, then load it again.";
+    case TLoadStatus::Unreadable:
+      return "Check that the file is complete and that you may read it, then load it again.";
     case TLoadStatus::IsFolder: return "Open the folder and choose a sound file in it.";
     case TLoadStatus::ConversionFailed: return "Choose a file at another sample rate, or another audio device.";
     case TLoadStatus::TooShort: return "Choose a longer file.";

@@ -128,7 +128,8 @@ TLoadOutcome ReadFramesOfUnknownCount(TFrameReader& reader, TDecodedWav& wav) {
   for (sf_count_t got = 1; !outcome.Failed() && got > 0;) {
     if (wav.Frames == capacity) {
       try {
-        ResizeBlock(wav.Block, static_cast<uint64_t>(capacity) * channels, static_cast<uint64_t>(2 * capacity) * channels);
+        ResizeBlock(wav.Block, static_cast<uint64_t>(capacity) * channels,
+                    static_cast<uint64_t>(2 * capacity) * channels);
         capacity *= 2;
       } catch (const std::bad_alloc&) {
         return NoMemoryFor(BlockBytes(2 * capacity, channels, sizeof(int16_t)));
@@ -167,7 +168,8 @@ TLoadOutcome ConvertToDeviceRate(TDecodedWav& wav, uint32_t deviceRate, TLoadPro
   if (wav.Frames > std::numeric_limits<int32_t>::max() || deviceRate > std::numeric_limits<int32_t>::max())
     return {TLoadStatus::ConversionFailed, 0, "it is too long to convert from " + rates + " in one piece"};
   const double ratio = static_cast<double>(deviceRate) / wav.Info.samplerate;
-  const uint64_t outputBytes = BlockBytes(std::llround(static_cast<double>(wav.Frames) * ratio), channels, sizeof(float));
+  const int64_t outputFrames = std::llround(static_cast<double>(wav.Frames) * ratio);
+  const uint64_t outputBytes = BlockBytes(outputFrames, channels, sizeof(float));
   std::unique_ptr<float[]> floats = ShortToFloat(wav.Block, channels, wav.Frames);
   if (floats == nullptr) return NoMemoryFor(BlockBytes(wav.Frames, channels, sizeof(float)));
   int32_t converted = 0;
@@ -261,7 +263,8 @@ TLoadOutcome ReadWavFile(const std::string& fileName, TDecodedWav& wav) {
     wav.Block.reset();
     return outcome;
   }
-  if (closeError != 0) outcome.Note = std::string("libsndfile reported an error when closing it: ") + sf_error_number(closeError);
+  if (closeError != 0)
+    outcome.Note = std::string("libsndfile reported an error when closing it: ") + sf_error_number(closeError);
   wav.Info.frames = wav.Frames;
   if (wav.Frames <= 0) return {TLoadStatus::TooShort};
   return outcome;

@@ -83,7 +83,8 @@ class EveryKindPlayback : public LoadedFilePlaybackTest, public testing::WithPar
 // buffer, its final one padded with silence: numBuffers then comes from the
 // player and the decode is padded to it.
 std::vector<int16_t> ExpectedBlock(const TKindCase& c, const TDecodedFile& decoded, uint32_t& numBuffers) {
-  const bool mp3AsDecoded = c.Major == (kMp3FormatCode & SF_FORMAT_TYPEMASK) && decoded.SampleRate == kStreamRate && decoded.Channels == 2;
+  const bool mp3AsDecoded = c.Major == (kMp3FormatCode & SF_FORMAT_TYPEMASK) &&
+                            decoded.SampleRate == kStreamRate && decoded.Channels == 2;
   if (!mp3AsDecoded) {
     std::vector<int16_t> block = PlayedBuffers(decoded, kStreamRate);
     numBuffers = static_cast<uint32_t>(block.size() / kSamplesPerBuffer);
@@ -91,7 +92,8 @@ std::vector<int16_t> ExpectedBlock(const TKindCase& c, const TDecodedFile& decod
   }
   std::vector<int16_t> block = decoded.Samples;
   EXPECT_GE(size_t{numBuffers} * kSamplesPerBuffer, block.size()) << "every decoded sample plays";
-  EXPECT_LT(size_t{numBuffers - 1} * kSamplesPerBuffer, block.size() + kSamplesPerBuffer) << "one padded buffer at most";
+  EXPECT_LT(size_t{numBuffers - 1} * kSamplesPerBuffer, block.size() + kSamplesPerBuffer)
+      << "one padded buffer at most";
   block.resize(size_t{numBuffers} * kSamplesPerBuffer, 0);
   return block;
 }

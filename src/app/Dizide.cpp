@@ -12,6 +12,7 @@
 #include "app/CommandLine.h"
 #include "app/main.h"
 #include "platform/Application.h"
+#include "platform/PaintThreads.h"
 
 namespace {
 
@@ -74,6 +75,7 @@ int main(int argc, char** argv) {
   QApplication app(argc, argv);
   QGuiApplication::setDesktopFileName(QStringLiteral("dizide"));
   dizide::Application::Initialize();
+  dizide::StartPaintThreads();
   QuitOnSignals();
   int result = 0;
   {

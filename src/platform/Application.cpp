@@ -10,7 +10,6 @@
 #include <vector>
 
 #include "platform/Dispatcher.h"
-#include "platform/PaintThreads.h"
 
 namespace dizide::Application {
 namespace {
@@ -52,7 +51,6 @@ void Initialize() {
   initialized = true;
   gTerminated.store(false);
   TMainThreadDispatcher::Create();
-  StartPaintThreads();
   QObject::connect(QCoreApplication::instance(), &QCoreApplication::aboutToQuit,
                    [] { gTerminated.store(true); });
   QObject::connect(QAbstractEventDispatcher::instance(),

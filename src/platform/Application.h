@@ -17,8 +17,7 @@ class QWidget;
 namespace dizide::Application {
 
 // GUI thread, once a QApplication exists: prepares the queued calls, the
-// idle handlers, the terminating flag and the threads Qt paints with (see
-// PaintThreads). Calling it again does nothing.
+// idle handlers and the terminating flag. Calling it again does nothing.
 void Initialize();
 
 // True once the application has begun to quit.

@@ -10,9 +10,10 @@
 
 namespace dizide {
 
-// GUI thread, at start-up. Returns once every thread of the pool runs, or,
-// when not all of them start within a few seconds, says so on stderr and
-// goes on with those that did.
+// GUI thread, once at the program's start, after the application is made.
+// Returns once every thread of the pool runs, or, when not all of them
+// start within a few seconds, says so on stderr and goes on with those
+// that did.
 void StartPaintThreads();
 
 }  // namespace dizide

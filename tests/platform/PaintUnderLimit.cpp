@@ -1,6 +1,6 @@
 // SPDX-License-Identifier: MIT
-// A child process for the painting test: prepares the application as the
-// program does, then leaves itself no room for another thread's stack and
+// A child process for the painting test: starts the painting threads as
+// the program does, then leaves itself no room for another thread's stack and
 // paints a translucent fill big enough for Qt to split over its threads.
 // Prints "painted" and ends with 0 once the paint is done.
 #include <sys/resource.h>
@@ -12,7 +12,7 @@
 #include <fstream>
 #include <string>
 
-#include "platform/Application.h"
+#include "platform/PaintThreads.h"
 
 namespace {
 
@@ -32,7 +32,7 @@ rlim_t AddressSpaceBytes() {
 int main(int argc, char** argv) {
   qputenv("QT_QPA_PLATFORM", "offscreen");
   QGuiApplication app(argc, argv);
-  dizide::Application::Initialize();
+  dizide::StartPaintThreads();
   QImage image(2000, 2000, QImage::Format_ARGB32_Premultiplied);
   image.fill(Qt::white);
   const rlim_t bytes = AddressSpaceBytes() + kRoomBytes;

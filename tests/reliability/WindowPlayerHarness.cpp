@@ -32,6 +32,7 @@
 #include "platform/Application.h"
 #include "platform/Memo.h"
 #include "platform/MessageBox.h"
+#include "platform/PaintThreads.h"
 
 namespace {
 
@@ -94,6 +95,7 @@ int main(int argc, char** argv) {
   qputenv("QT_QPA_PLATFORM", "offscreen");
   QApplication app(argc, argv);
   dizide::Application::Initialize();
+  dizide::StartPaintThreads();
   dizide::SetMessageSink([](const std::string& text) { Print("message", text); });
   if (pipe2(gQuitPipe, O_CLOEXEC | O_NONBLOCK) != 0) return 1;
   QSocketNotifier quit(gQuitPipe[0], QSocketNotifier::Read);

@@ -141,12 +141,10 @@ TEST_F(WindowPlaybackTest, ScrollBarChoosesTheFirstBufferAndStopResumesWhereItSt
   EXPECT_TRUE(std::equal(after.begin(), after.end(), resumedAt));
 }
 
-// A file long enough for a seek of ten seconds either way, a second of
-// buffers at 44100 Hz, and the window with it loaded, stopped at buffer
-// start.
-constexpr int kBuffers = 1200;
-constexpr int kSecond = 86;  // 44100 / 512, rounded
+constexpr int kBuffers = 1200;  // long enough for a seek of ten seconds either way
+constexpr int kSecond = 86;     // buffers of a second at 44100 Hz: 44100 / 512, rounded
 
+// The window with a file of kBuffers loaded, stopped.
 class SeekTest : public WindowPlaybackTest {
  protected:
   void SetUp() override {

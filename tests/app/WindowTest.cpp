@@ -568,7 +568,7 @@ TEST_F(SaveTest, SecondSaveOfTheDayKeepsTheFirstFile) {
   window->ButtonSaveMemoClick();
   MemoAppend(window->LogfileMemo, "noon");
   window->ButtonSaveMemoClick();
-  std::filesystem::create_directory(NumberedFileName(name, 3));
+  std::filesystem::create_directory(third);
   window->ButtonSaveMemoClick();
 
   const std::string morning = "morning\n";

@@ -27,15 +27,32 @@ std::string FirstFreeName(const std::string& path) {
   }
 }
 
-// Hidden beside path, and this process's own: no other save writes into it.
-std::string PartName(const std::string& path) {
+// Hidden beside path: this process's own, attempt telling apart the names
+// of one save.
+std::string PartName(const std::string& path, int attempt) {
   const std::filesystem::path p(path);
   std::string hidden = ".";
   hidden += p.filename().string();
   hidden += '.';
   hidden += std::to_string(getpid());
+  hidden += '-';
+  hidden += std::to_string(attempt);
   hidden += ".part";
   return (p.parent_path() / hidden).string();
+}
+
+// A new file of its own beside path, with the permissions a new file gets:
+// nothing that is there already (a file left by a crash, or a link put in
+// its way) is written through. Its name goes to part; -1 with errno set
+// when it cannot be made.
+int CreatePart(const std::string& path, std::string& part) {
+  constexpr int kAttempts = 100;
+  for (int attempt = 1; attempt <= kAttempts; ++attempt) {
+    part = PartName(path, attempt);
+    const int fd = open(part.c_str(), O_WRONLY | O_CREAT | O_EXCL | O_CLOEXEC, 0666);
+    if (fd >= 0 || errno != EEXIST) return fd;
+  }
+  return -1;  // errno is EEXIST
 }
 
 // Writes all of text; false with errno set when a write fails.
@@ -49,13 +66,16 @@ bool WriteAll(int fd, std::string_view text) {
   return true;
 }
 
-// The text written, flushed and closed under part; 0, or the errno of the
-// step that failed.
-int WritePart(const std::string& part, std::string_view text) {
-  // No link is followed: the name is ours alone, and a link planted there
-  // must not send the text elsewhere.
-  const int fd = open(part.c_str(), O_WRONLY | O_CREAT | O_TRUNC | O_NOFOLLOW | O_CLOEXEC, 0666);
-  if (fd < 0) return errno;
+// The text written, flushed and closed in a new file beside path, whose
+// name goes to part (empty when none was made); 0, or the errno of the step
+// that failed.
+int WritePart(const std::string& path, std::string_view text, std::string& part) {
+  const int fd = CreatePart(path, part);
+  if (fd < 0) {
+    const int error = errno;
+    part.clear();
+    return error;
+  }
   const bool written = WriteAll(fd, text) && fsync(fd) == 0;
   const int writeError = written ? 0 : errno;
   // A close reports a late write error as well.
@@ -73,11 +93,11 @@ std::string NumberedFileName(const std::string& name, int n) {
 
 TFileSave SaveNewFile(const std::string& name, std::string_view text) {
   TFileSave save{FirstFreeName(std::filesystem::absolute(name).lexically_normal().string()), {}};
-  const std::string part = PartName(save.Path);
-  int error = WritePart(part, text);
+  std::string part;
+  int error = WritePart(save.Path, text, part);
   if (error == 0 && rename(part.c_str(), save.Path.c_str()) != 0) error = errno;
   if (error != 0) {
-    unlink(part.c_str());
+    if (!part.empty()) unlink(part.c_str());
     save.Reason = SystemReason(error);
   }
   return save;

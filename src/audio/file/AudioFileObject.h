@@ -38,8 +38,10 @@ struct TAudioFileInt16 {
   TSampleBlock Data;
   uint64_t DataBytes = 0;  // size of Data in bytes, 0 without a block
   // Start of the buffer that plays next, always a whole number of buffers
-  // into Data. Written by the audio thread while playing, by the GUI thread
-  // (rewind, seek, load) only while not playing.
+  // into Data. Advanced by the audio thread while playing, with a
+  // compare-and-swap that leaves a seek stored meanwhile in place; written
+  // by the GUI thread for a seek at any time, for a rewind or a load only
+  // while not playing.
   std::atomic<int16_t*> PlayPos{nullptr};
   int32_t NumChannels = 0;  // channels of the source file (1 for mono)
   int32_t FormatCode = 0;   // SF_INFO.format of the last libsndfile load

@@ -1,6 +1,9 @@
 // SPDX-License-Identifier: MIT
 // The platform layer: encodings, the message-box sink, posted window
-// messages and queued calls, idle handlers.
+// messages and queued calls, idle handlers, saving a new file, the threads
+// Qt paints with.
+#include <unistd.h>
+
 #include <gtest/gtest.h>
 
 #include <QApplication>
@@ -10,6 +13,8 @@
 #include <QPushButton>
 #include <QDate>
 #include <QTimer>
+#include <filesystem>
+#include <fstream>
 #include <memory>
 #include <thread>
 #include <tuple>
@@ -25,6 +30,7 @@
 #include "platform/WindowMessages.h"
 #include "support/Deadline.h"
 #include "support/HandlePosted.h"
+#include "support/TempDir.h"
 
 namespace dizide {
 namespace {
@@ -68,6 +74,32 @@ TEST(FileSave, NumberGoesBeforeTheLastExtensionOfTheFileName) {
       {"notes", 3, "notes (3)"},
   };
   for (const auto& [name, n, numbered] : cases) EXPECT_EQ(NumberedFileName(name, n), numbered) << name << " " << n;
+}
+
+std::string ReadAll(const std::string& path) {
+  std::ifstream in(path, std::ios::binary);
+  return {std::istreambuf_iterator<char>(in), std::istreambuf_iterator<char>()};
+}
+
+// Whatever lies under the name of the hidden file already (a file left by
+// a crash, a link to another file) is neither written through nor in the
+// way: the save goes to a hidden file of its own.
+TEST(FileSave, WritesThroughNothingLeftWhereItsHiddenFileGoes) {
+  const test::TTempDir dir;
+  const std::string target = dir.File("log.txt");
+  const std::string other = dir.File("other.txt");
+  std::ofstream(other, std::ios::binary) << "someone else's";
+  const std::string hidden = dir.File(".log.txt." + std::to_string(getpid()) + "-1.part");
+  std::filesystem::create_symlink(other, hidden);
+
+  const TFileSave save = SaveNewFile(target, "the log\n");
+  EXPECT_EQ(save.Reason, "");
+  EXPECT_EQ(save.Path, target);
+  EXPECT_EQ(ReadAll(target), "the log\n");
+  EXPECT_EQ(ReadAll(other), "someone else's");
+  EXPECT_TRUE(std::filesystem::is_symlink(hidden));
+  EXPECT_EQ(std::distance(std::filesystem::directory_iterator(dir.Path()), std::filesystem::directory_iterator()), 3)
+      << "no hidden file of the save is left";
 }
 
 #if defined(__SANITIZE_ADDRESS__) || defined(__SANITIZE_THREAD__)

@@ -511,6 +511,7 @@ void TForm1::AppIdle(bool& done) {
     ShowNoStream();
     return;
   }
+  FNoStreamShown = false;
   if (LastOutputBuffer.Get() == nullptr) return;
   if (PlayerIO->Playing.load()) {
     ScrollBar1->setValue(static_cast<int>(PlayerIO->Player_BufferPos()));
@@ -531,9 +532,15 @@ void TForm1::AppIdle(bool& done) {
   if (StaticTextCpuLoad->text() != FCpuLoadText || StaticTextPATime->text() != FTimeText) FFrameClock->RequestFrame();
 }
 
+// Once, when the stream has gone: nothing changes the captions until one
+// runs again.
 void TForm1::ShowNoStream() {
-  FCpuLoadText = FTimeText = QString::fromUtf8(kNoStream);
-  if (StaticTextCpuLoad->text() != FCpuLoadText || StaticTextPATime->text() != FTimeText) FFrameClock->RequestFrame();
+  if (FNoStreamShown) return;
+  FNoStreamShown = true;
+  FCpuLoadText.clear();
+  FTimeText.clear();
+  StaticTextCpuLoad->setText(QString::fromUtf8(kNoStream));
+  StaticTextPATime->setText(QString::fromUtf8(kNoStream));
 }
 
 void TForm1::ShowStreamCaptions() {

@@ -149,6 +149,7 @@ class TForm1 : public QWidget {
   bool FWaveFormDue = false;          // a new block waits for the next frame
   QString FCpuLoadText;               // the stream's CPU load and time as the next frame shows them
   QString FTimeText;
+  bool FNoStreamShown = true;         // the captions say "no stream" (they start so)
   std::vector<QPoint> FWavePoints;    // the polyline the view shows (none: blank), kept to draw without allocating
 };
 

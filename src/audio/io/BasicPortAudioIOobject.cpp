@@ -18,8 +18,8 @@ constexpr uint32_t kFallbackRateHz = 48000;
 constexpr int32_t kNoOutputDevice = -2;
 constexpr char kNoOutputDeviceMessage[] =
     "Error: No (default) output device available. PortAudio finds no audio device to play on: "
-    "connect one or start an audio server (JACK), then press \"Activate new Settings\" in the "
-    "audio settings.";
+    "connect one or start an audio server (JACK), then press the audio settings' button "
+    "(\"Edit Audio Settings\" or \"Activate new Settings\").";
 
 // PortAudio hands out C strings that may be null; null reads as empty.
 std::string TextOf(const char* text) { return text != nullptr ? text : ""; }

@@ -84,7 +84,8 @@ TEST(BasicPortAudioIO, JackAt48000RefusesThenRunsAt48000) {
   TJackDummyServer jack(48000);
   TMainWindowStandIn window;
   TBasicPortAudioIO io(nullptr, SilentCallback, 0);
-  EXPECT_EQ(window.MessageBoxes, std::vector<std::string>{"Error with 44100 in PortAudioOpenStream -9997"});
+  EXPECT_EQ(window.MessageBoxes,
+            std::vector<std::string>{"Error with 44100 in PortAudioOpenStream -9997 (Invalid sample rate)"});
   EXPECT_TRUE(io.PA_IsRunning());
   EXPECT_EQ(io.PA_SampleRate(), 48000u);
 }
@@ -93,9 +94,12 @@ TEST(BasicPortAudioIO, NoDeviceLeavesAWorkingObjectThatIsNotRunning) {
   TAudioEnvironment none;
   TMainWindowStandIn window;
   auto io = std::make_unique<TBasicPortAudioIO>(nullptr, SilentCallback, 0);
-  EXPECT_EQ(window.MessageBoxes,
-            (std::vector<std::string>{"Error: No (default) output device available.",
-                                      "Error while PA_open_and_start_Stream() = -2"}));
+  // One box: what is missing and what to do.
+  const std::vector<std::string> noDevice = {
+      "Error: No (default) output device available. PortAudio finds no audio device to play on: connect one or "
+      "start an audio server (JACK), then press the audio settings' button (\"Edit Audio Settings\" or "
+      "\"Activate new Settings\")."};
+  EXPECT_EQ(window.MessageBoxes, noDevice);
   EXPECT_FALSE(io->PA_IsRunning());
   EXPECT_EQ(io->PA_OutputDevice(), -1);
   EXPECT_EQ(io->PA_InputDevice(), -1);
@@ -104,7 +108,7 @@ TEST(BasicPortAudioIO, NoDeviceLeavesAWorkingObjectThatIsNotRunning) {
 
   window.MessageBoxes.clear();
   EXPECT_EQ(io->PA_open_and_start_Stream(), -2);
-  EXPECT_EQ(window.MessageBoxes, std::vector<std::string>{"Error: No (default) output device available."});
+  EXPECT_EQ(window.MessageBoxes, noDevice);
 
   // A host API that PortAudio knows nothing about selects nothing.
   EXPECT_EQ(io->PA_SelectHostAPI(99), -1);

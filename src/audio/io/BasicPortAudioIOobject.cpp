@@ -227,6 +227,7 @@ int32_t TBasicPortAudioIO::PA_open_and_start_Stream() {
   r = Pa_StartStream(stream);
   if (r != 0) return r;
   PAConfig.IsRunning = true;
+  PAConfig.StreamLost = false;
   ++PAConfig.StreamsStarted;
   return 0;
 }
@@ -267,7 +268,7 @@ int32_t TBasicPortAudioIO::PA_stop_and_close_Stream() {
   const bool lostJack = Pa_GetStreamHostApiType(stream) == paJACK && JackServerLost();
   std::optional<TLostJackCycles> cycles;
   if (lostJack) cycles.emplace();
-  int32_t r = Pa_StopStream(stream);
+  int32_t r = PAConfig.StreamLost || lostJack ? Pa_AbortStream(stream) : Pa_StopStream(stream);
   if (r != 0) ShowStreamError("Pa_StopStream", r);
   if (LeavingJackToProcessEnd(stream)) {
     // Stopped, so that no callback runs any more, and left open.

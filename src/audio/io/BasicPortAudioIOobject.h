@@ -43,6 +43,10 @@ struct TPortaudioConfig {
   // Successful PA_open_and_start_Stream calls so far: tells one running
   // stream from the next. GUI thread only.
   uint64_t StreamsStarted = 0;
+  // The running stream has lost its device (see TStreamWatch): it is
+  // aborted rather than stopped, since a stop would wait for buffers the
+  // device no longer takes. Cleared by each start. GUI thread only.
+  bool StreamLost = false;
   uint8_t StreamType = 0;                // 1: ask for all input channels of the device
   int32_t DeviceNumInputChannels = 2;    // of the input device of the last selection
   int32_t DeviceNumOutputChannels = 2;   // of the output device of the last selection

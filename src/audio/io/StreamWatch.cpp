@@ -21,7 +21,7 @@ constexpr char kWhatToDo[] = "press \"Edit Audio Settings\" and then \"Activate 
 
 }  // namespace
 
-TStreamWatch::TStreamWatch(QObject* parent, const TBasicPortAudioIO& io,
+TStreamWatch::TStreamWatch(QObject* parent, TBasicPortAudioIO& io,
                            std::function<void(const std::string& line)> lost)
     : QObject(parent), FIo(io), FLost(std::move(lost)) {
   FChecked = Clock::now();
@@ -31,7 +31,6 @@ TStreamWatch::TStreamWatch(QObject* parent, const TBasicPortAudioIO& io,
 
 void TStreamWatch::Watch(uint64_t stream, Clock::time_point now) {
   FStream = stream;
-  FReported = false;
   FCallbacks = FIo.PAConfig.CallbackCount.load();
   FMoved = now;
 }
@@ -50,12 +49,12 @@ void TStreamWatch::Check() {
     FCallbacks = callbacks;
     FMoved = now;
   }
-  if (FReported) return;
+  if (FIo.PAConfig.StreamLost) return;
   // The player's callback never ends its stream: one that is no longer
   // active was ended by PortAudio.
   const bool ended = Pa_IsStreamActive(FIo.PAConfig.Stream.load()) != 1;
   if (!ended && now - FMoved < kSilenceLimit) return;
-  FReported = true;
+  FIo.PAConfig.StreamLost = true;
   FLost(LostStreamLine(FIo));
 }
 

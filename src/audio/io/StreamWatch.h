@@ -24,10 +24,11 @@ class TStreamWatch : public QObject {
  public:
   // Looks at io's stream every 100 ms while the event loop runs; io
   // outlives the watch. lost hears each lost stream once.
-  TStreamWatch(QObject* parent, const TBasicPortAudioIO& io, std::function<void(const std::string& line)> lost);
+  // The watch marks a lost stream in io's StreamLost.
+  TStreamWatch(QObject* parent, TBasicPortAudioIO& io, std::function<void(const std::string& line)> lost);
 
   // Whether the running stream has been reported lost.
-  bool Lost() const { return FReported && FIo.PA_IsRunning() && FIo.PAConfig.StreamsStarted == FStream; }
+  bool Lost() const { return FIo.PA_IsRunning() && FIo.PAConfig.StreamLost; }
 
  private:
   using Clock = std::chrono::steady_clock;
@@ -35,11 +36,10 @@ class TStreamWatch : public QObject {
   // Starts watching the running stream numbered stream (0: none) afresh at now.
   void Watch(uint64_t stream, Clock::time_point now);
 
-  const TBasicPortAudioIO& FIo;
+  TBasicPortAudioIO& FIo;
   std::function<void(const std::string&)> FLost;
   QTimer FTimer;
   uint64_t FStream = 0;          // StreamsStarted of the running stream watched, 0 while none runs
-  bool FReported = false;        // FStream has been reported lost
   uint64_t FCallbacks = 0;       // its callback count when it last moved
   Clock::time_point FMoved;      // when that was
   Clock::time_point FChecked;    // when the watch last looked

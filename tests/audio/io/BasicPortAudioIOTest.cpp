@@ -59,23 +59,36 @@ TEST(BasicPortAudioIO, JackAt44100RunsAndReportsLoadAndTime) {
 
 // On every host API of the rig the player's stream time counts from the
 // stream's first callback, whatever PortAudio's clock reads, and a stream
-// opened and started again counts from 0 again.
+// opened and started again counts from 0 again. The checks hold however
+// late this thread looks: it waits for thresholds, never for one second's
+// reading, which a thread held up on a busy machine can miss.
 TEST(BasicPortAudioIO, StreamTimeCountsFromTheStartOfEachStream) {
+  using Clock = std::chrono::steady_clock;
   for (const TRigDevice& d : EveryRigDevice()) {
     SCOPED_TRACE(d.Name);
     const std::shared_ptr<void> device = d.Start();
     TMainWindowStandIn window;
+    const Clock::time_point opened = Clock::now();
     TDizidePortAudioIO player(nullptr, PlayerCallback);
     ASSERT_TRUE(player.PA_IsRunning());
-    const auto reads = [&](const char* text) {
-      return TMainWindowStandIn::ProcessEventsUntil([&] { return player.PA_TimeStr() == text; }, 20s);
+    // Read before the clock: the time since the open is then an upper bound
+    // of what a count from this stream's first callback can read (rounded).
+    const auto countsFromItsStart = [&](Clock::time_point start) {
+      const uint32_t counted = player.PAConfig.StreamTime.load();
+      const double since = std::chrono::duration<double>(Clock::now() - start).count();
+      return counted <= since + 0.5;
     };
-    EXPECT_TRUE(reads("0:00:02")) << player.PA_TimeStr();
+    EXPECT_TRUE(TMainWindowStandIn::ProcessEventsUntil([&] { return player.PAConfig.StreamTime.load() >= 2; }, 20s))
+        << player.PA_TimeStr();
+    EXPECT_TRUE(countsFromItsStart(opened)) << player.PA_TimeStr();
 
     EXPECT_EQ(player.PA_stop_and_close_Stream(), 0);
+    const Clock::time_point reopened = Clock::now();
     ASSERT_EQ(player.PA_open_and_start_Stream(), 0);
-    // Counting on from the first stream's origin would never read 1 again.
-    EXPECT_TRUE(reads("0:00:01")) << player.PA_TimeStr();
+    EXPECT_TRUE(TMainWindowStandIn::ProcessEventsUntil([&] { return player.PAConfig.StreamTime.load() >= 1; }, 20s))
+        << player.PA_TimeStr();
+    // Counting on from the first stream's origin would read 2 more than this.
+    EXPECT_TRUE(countsFromItsStart(reopened)) << player.PA_TimeStr();
     EXPECT_TRUE(window.MessageBoxes.empty());
   }
 }

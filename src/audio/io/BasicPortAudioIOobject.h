@@ -9,8 +9,9 @@
 // It produces no audio itself: the stream callback is handed to the
 // constructor and gets the object as its user data. Every operation runs on
 // the GUI thread; the callback runs on PortAudio's thread and may read
-// Stream, FramesPerCallback and SilenceBuffer and write CpuLoad, StreamTime
-// and StreamTimeOrigin. The configuration changes only while no stream runs.
+// Stream, FramesPerCallback and SilenceBuffer and write CpuLoad, StreamTime,
+// StreamTimeOrigin and CallbackCount. The configuration changes only while
+// no stream runs.
 #pragma once
 
 #include <portaudio.h>

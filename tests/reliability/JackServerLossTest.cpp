@@ -224,6 +224,7 @@ TEST_F(JackServerLossTest, LostServerOfAlsasJackPlugInIsReportedAndTheDeviceCome
       << "plays from where it stopped";
   FWindow->ButtonPlay->click();
   EXPECT_TRUE(ShownMessages().empty()) << ShownMessages().front();
+  FWindow.reset();  // while its server still runs
 }
 
 }  // namespace

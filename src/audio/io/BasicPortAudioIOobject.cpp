@@ -110,9 +110,12 @@ TBasicPortAudioIO::~TBasicPortAudioIO() {
   if (Pa_Terminate() != paNoError) ShowMessage("Error while Pa_Terminate()");
 }
 
+// Aborted: the program does not wait for the device to play out what it
+// holds. A device that has just lost its server (and is not yet known to be
+// lost) would keep it waiting half a minute.
 void TBasicPortAudioIO::StopStreamBeforeDestruction() {
   if (PAConfig.Stream.load() == nullptr) return;
-  if (PA_stop_and_close_Stream() != 0) ShowMessage("Error while PA_stop_and_close_Stream()");
+  if (StopAndCloseStream(true) != 0) ShowMessage("Error while PA_stop_and_close_Stream()");
 }
 
 void TBasicPortAudioIO::PA_InitConfig() {
@@ -260,7 +263,9 @@ void TBasicPortAudioIO::PA_RescanDevices() {
                   PAConfig.DeviceNumOutputChannels, &outputName);
 }
 
-int32_t TBasicPortAudioIO::PA_stop_and_close_Stream() {
+int32_t TBasicPortAudioIO::PA_stop_and_close_Stream() { return StopAndCloseStream(PAConfig.StreamLost); }
+
+int32_t TBasicPortAudioIO::StopAndCloseStream(bool abort) {
   PAConfig.IsRunning = false;
   PaStream* stream = PAConfig.Stream.load();
   // A JACK stream stops in a process cycle of its server: once the server
@@ -268,7 +273,7 @@ int32_t TBasicPortAudioIO::PA_stop_and_close_Stream() {
   const bool lostJack = Pa_GetStreamHostApiType(stream) == paJACK && JackServerLost();
   std::optional<TLostJackCycles> cycles;
   if (lostJack) cycles.emplace();
-  int32_t r = PAConfig.StreamLost || lostJack ? Pa_AbortStream(stream) : Pa_StopStream(stream);
+  int32_t r = abort || lostJack ? Pa_AbortStream(stream) : Pa_StopStream(stream);
   if (r != 0) ShowStreamError("Pa_StopStream", r);
   if (LeavingJackToProcessEnd(stream)) {
     // Stopped, so that no callback runs any more, and left open.

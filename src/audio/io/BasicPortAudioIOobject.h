@@ -170,6 +170,9 @@ class TBasicPortAudioIO : public QObject {
   // unchanged when there is none.
   void FindFirstDevice(int32_t hostApi, ChannelCountOf channelsOf, int32_t& device,
                        int32_t& channels, const std::string* name = nullptr) const;
+  // PA_stop_and_close_Stream; abort drops what the device still holds
+  // instead of waiting for it to be played.
+  int32_t StopAndCloseStream(bool abort);
   // Closes a stream that opened but failed to start.
   void CloseStaleStream();
   int32_t CheckFormat(const PaStreamParameters* input, double sampleRate) const;

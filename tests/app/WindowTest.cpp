@@ -12,6 +12,7 @@
 #include <QScrollBar>
 #include <QTextBlock>
 #include <filesystem>
+#include <functional>
 #include <fstream>
 
 #include "app/WindowTestSupport.h"
@@ -281,6 +282,29 @@ class LoadTest : public WindowTest {
   TJackDummyServer FJack{44100};
   TTempDir FFolder;
 };
+
+// With a stream but nothing loaded, Play (the button, Space, Repeat) starts
+// nothing and the log says why.
+TEST_F(LoadTest, PlayWithNothingLoadedStartsNothingAndTheLogSaysWhy) {
+  std::remove(TDemoWav::Path().c_str());
+  std::unique_ptr<TForm1> window = ShowWindow();
+  ASSERT_TRUE(HandlePosted());  // LM_AUTOSTART finds no Demo.wav
+  ASSERT_TRUE(PlayerIO->PA_IsRunning());
+  const std::size_t shown = ShownMessages().size();
+  const std::string why = "Play: not started, no file is loaded. Load one with \"Load File\".";
+  const std::function<void()> presses[] = {[&] { window->ButtonPlay->click(); },
+                                           [&] { window->CheckBoxRepeat->setChecked(true); }};
+  for (const std::function<void()>& press : presses) {
+    const std::size_t lines = LogLines(*window).size();
+    press();
+    EXPECT_EQ(LogLines(*window).size(), lines + 1);
+    EXPECT_EQ(LogLines(*window).back(), why);
+    EXPECT_FALSE(PlayerIO->Playing.load());
+    EXPECT_EQ(window->ButtonPlay->text(), "Play");
+    EXPECT_EQ(window->LabelBufferNr->text(), "-");
+  }
+  EXPECT_EQ(ShownMessages().size(), shown) << "no box";
+}
 
 TEST_F(LoadTest, SelectorMessagesLockAndUnlockTheControls) {
   std::unique_ptr<TForm1> window = ShowWindow();

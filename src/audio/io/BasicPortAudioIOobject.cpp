@@ -273,8 +273,9 @@ int32_t TBasicPortAudioIO::StopAndCloseStream(bool abort) {
   const bool lostJack = Pa_GetStreamHostApiType(stream) == paJACK && JackServerLost();
   std::optional<TLostJackCycles> cycles;
   if (lostJack) cycles.emplace();
-  int32_t r = abort || lostJack ? Pa_AbortStream(stream) : Pa_StopStream(stream);
-  if (r != 0) ShowStreamError("Pa_StopStream", r);
+  const bool aborting = abort || lostJack;
+  int32_t r = aborting ? Pa_AbortStream(stream) : Pa_StopStream(stream);
+  if (r != 0) ShowStreamError(aborting ? "Pa_AbortStream" : "Pa_StopStream", r);
   if (LeavingJackToProcessEnd(stream)) {
     // Stopped, so that no callback runs any more, and left open.
     PAConfig.Stream.store(nullptr);

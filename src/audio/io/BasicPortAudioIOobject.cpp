@@ -28,6 +28,11 @@ std::string CheckRateMessage(uint32_t rate, int32_t code) {
   return "Error with " + std::to_string(rate) + " in PortAudioOpenStream " + ErrorCodeText(code);
 }
 
+// Shows "Error while " + what failed + its code and PortAudio's text.
+void ShowFailure(const char* what, int32_t code) {
+  ShowMessage(std::string("Error while ") + what + " = " + ErrorCodeText(code));
+}
+
 // Shows the message of a failed stop or close: call + the error's text and number.
 void ShowStreamError(const char* call, PaError code) {
   ShowMessage(std::string(call) + " - Error message:\t" + TextOf(Pa_GetErrorText(code)) + " (" +
@@ -92,22 +97,20 @@ TBasicPortAudioIO::TBasicPortAudioIO(QObject* owner, PaStreamCallback* callback,
     : QObject(owner), CallbackState(callbackState) {
   PAConfig.StreamCallback = callback;
   PAConfig.StreamType = streamType;
-  if (FSession.Initialize() != paNoError) ShowMessage("Error while Pa_Initialize()");
+  if (const PaError r = FSession.Initialize(); r != paNoError) ShowFailure("Pa_Initialize()", r);
   PAConfig.IsRunning = false;
   PA_InitConfig();
   PA_SelectDefaultHostAPI();
   PA_SetStreamDefaults(kPreferredRateHz);
   // Without an output device the open has said so, and what to do.
   const int32_t result = PA_open_and_start_Stream();
-  if (result != 0 && result != kNoOutputDevice) {
-    ShowMessage("Error while PA_open_and_start_Stream() = " + ErrorCodeText(result));
-  }
+  if (result != 0 && result != kNoOutputDevice) ShowFailure("PA_open_and_start_Stream()", result);
 }
 
 TBasicPortAudioIO::~TBasicPortAudioIO() {
   StopStreamBeforeDestruction();
   if (LeavingJackToProcessEnd()) return;
-  if (Pa_Terminate() != paNoError) ShowMessage("Error while Pa_Terminate()");
+  if (const PaError r = Pa_Terminate(); r != paNoError) ShowFailure("Pa_Terminate()", r);
 }
 
 // Aborted: the program does not wait for the device to play out what it
@@ -115,7 +118,7 @@ TBasicPortAudioIO::~TBasicPortAudioIO() {
 // lost) would keep it waiting half a minute.
 void TBasicPortAudioIO::StopStreamBeforeDestruction() {
   if (PAConfig.Stream.load() == nullptr) return;
-  if (StopAndCloseStream(true) != 0) ShowMessage("Error while PA_stop_and_close_Stream()");
+  if (const int32_t r = StopAndCloseStream(true); r != 0) ShowFailure("PA_stop_and_close_Stream()", r);
 }
 
 void TBasicPortAudioIO::PA_InitConfig() {
@@ -247,7 +250,7 @@ void TBasicPortAudioIO::PA_RescanDevices() {
   const std::string inputName = DeviceNameOf(PAConfig.InputDevice);
   const std::string outputName = DeviceNameOf(PAConfig.OutputDevice);
   Pa_Terminate();  // fails only when an initialisation failed: nothing to terminate
-  if (FSession.Initialize() != paNoError) ShowMessage("Error while Pa_Initialize()");
+  if (const PaError r = FSession.Initialize(); r != paNoError) ShowFailure("Pa_Initialize()", r);
   PAConfig.InputDevice = -1;
   PAConfig.OutputDevice = -1;
   // A host API that has gone, or has no device now, gives way to the

@@ -83,7 +83,8 @@ class JackServerLossTest : public testing::Test {
   // TERM, not KILL: a killed server leaves its slot in JACK's registry of
   // servers, and after eight of them no server starts on the machine. The
   // window hears of the loss (bounded wait; the time it took is recorded),
-  // and the player stops without a box.
+  // and the player stops without a box. The stream stays open until the
+  // user edits the settings.
   void LoseTheServer() {
     const std::size_t lines = LogLines(*FWindow).size();
     const auto stopped = std::chrono::steady_clock::now();
@@ -98,6 +99,7 @@ class JackServerLossTest : public testing::Test {
     EXPECT_FALSE(PlayerIO->Playing.load());
     EXPECT_TRUE(FWindow->ButtonLoadFile->isEnabled());
     EXPECT_TRUE(ShownMessages().empty()) << ShownMessages().front();
+    EXPECT_NE(FWindow->StaticTextPATime->text(), "no stream") << "the captions stop where they were";
     ASSERT_TRUE(WaitUntil([&] { return HasEnded(FJack.Pid()); }, kTimeout));
   }
 

@@ -47,6 +47,8 @@ constexpr int kShownHeightPx = 428;
 constexpr int kCaptionFontPx = 12;     // "font 12" of the controls that have it
 constexpr int kMemoFontPx = 11;
 constexpr QRgb kWaveColour = qRgb(0, 255, 0);
+// The time and CPU-load captions while no stream runs.
+constexpr char kNoStream[] = "no stream";
 
 QString ToQString(const std::string& s) { return QString::fromStdString(s); }
 
@@ -206,8 +208,14 @@ TForm1::~TForm1() {
   SetLogMsgReceiver({});
   if (Form1 == this) Form1 = nullptr;
   if (PlayerIO == FPlayer.get()) PlayerIO = nullptr;
-  // The player stops its stream before the controls go.
+  // The player stops its stream before the controls go. On the way out no
+  // box waits for an answer: what goes wrong goes to the log and to stderr.
+  const MessageSink boxes = SetMessageSink([this](const std::string& text) {
+    MemoAppend(LogfileMemo, text);
+    std::fprintf(stderr, "dizide: %s\n", text.c_str());
+  });
   FPlayer.reset();
+  SetMessageSink(boxes);
 }
 
 void TForm1::CreateControls() {
@@ -251,12 +259,12 @@ void TForm1::CreateControls() {
   LabelBuffer = new QLabel(QStringLiteral("Buffer"), this);
   LabelBuffer->move(530, 406);
   LabelBuffer->adjustSize();
-  LabelBufferNr = new TCaption(QStringLiteral("Buffer"), this);
+  LabelBufferNr = new TCaption(QStringLiteral("-"), this);  // no buffer until a file is loaded
   PlaceCaption(LabelBufferNr, 578, 406, kClientWidthPx - 578 - 8, LabelBufferNr->sizeHint().height());
   ButtonSRconv = Place(MakeButton(this, "test SRconv", true), 530, 314, 166, 20);
   StaticTextPAFlags = PlaceCaption(MakeStaticText(this, "PortAudio Flags"), 530, 338, 166, 18);
-  StaticTextPATime = PlaceCaption(MakeStaticText(this, "StaticTextPATime"), 530, 359, 166, 18);
-  StaticTextCpuLoad = PlaceCaption(MakeStaticText(this, "StaticTextCpuLoad"), 530, 380, 166, 18);
+  StaticTextPATime = PlaceCaption(MakeStaticText(this, kNoStream), 530, 359, 166, 18);
+  StaticTextCpuLoad = PlaceCaption(MakeStaticText(this, kNoStream), 530, 380, 166, 18);
   OpenDialog1.Execute = [this](QWidget* parent, const std::string& filter) {
     return ExecuteFileDialog(parent, OpenDialog1.InitialDir, filter);
   };
@@ -288,6 +296,7 @@ void TForm1::FormCreate() {
   SetLogMsgReceiver([this](TLogMsgData* record) { AppendLogMsg(record); });
   FPlayer = std::make_unique<TDizidePortAudioIO>(nullptr, PlayerCallback);
   PlayerIO = FPlayer.get();
+  FStreamWatch = new TStreamWatch(this, *FPlayer, [this](const std::string& line) { StreamLost(line); });
   LockControls(false);
   LastOutputBuffer.Clear();
   FDrawnPublishCount = LastOutputBuffer.PublishCount();
@@ -360,6 +369,7 @@ int32_t TForm1::LoadAudioFile(const std::string& fileName) {
   ScrollBar1->setMaximum(static_cast<int>(PlayerIO->Player_LastBuffer()));
   ScrollBar1->SetTroughStep(BuffersPerSecond());
   ScrollBar1->setValue(0);
+  LabelBufferNr->setText(QString::number(ScrollBar1->value()));
   return 0;
 }
 
@@ -467,10 +477,30 @@ void TForm1::ButtonPlayClick() {
       ShowPlayPosition();  // where the next start resumes
     }
   } else {
+    if (const std::string reason = WhyPlayCannotStart(); !reason.empty()) {
+      MemoAppend(LogfileMemo, reason);
+      return;
+    }
     PlayerIO->Player_Start();
     ButtonPlay->setText(QStringLiteral("Stop"));
     ButtonLoadFile->setEnabled(false);
   }
+}
+
+std::string TForm1::WhyPlayCannotStart() const {
+  if (!PlayerIO->PA_IsRunning() || FStreamWatch->Lost()) {
+    return "Play: not started, no audio stream runs. Choose a device under \"Edit Audio Settings\" "
+           "and press \"Activate new Settings\".";
+  }
+  if (PlayerIO->Player_CurrentBuffer() == nullptr) {
+    return "Play: not started, no file is loaded. Load one with \"Load File\".";
+  }
+  return {};
+}
+
+void TForm1::StreamLost(const std::string& line) {
+  MemoAppend(LogfileMemo, line);
+  if (PlayerIO->Playing.load()) ButtonPlayClick();
 }
 
 void TForm1::ButtonCloseClick() { close(); }
@@ -516,7 +546,13 @@ void TForm1::LMStatusFlags(const TWindowMessageEvent& message) {
 
 void TForm1::AppIdle(bool& done) {
   done = true;
-  if (LastOutputBuffer.Get() == nullptr || PlayerIO == nullptr) return;
+  if (PlayerIO == nullptr) return;
+  if (!PlayerIO->PA_IsRunning()) {
+    ShowNoStream();
+    return;
+  }
+  FNoStreamShown = false;
+  if (LastOutputBuffer.Get() == nullptr) return;
   if (PlayerIO->Playing.load()) {
     // The slider the user holds stays where the user put it.
     if (!ScrollBar1->isSliderDown()) ShowPlayPosition();
@@ -535,6 +571,17 @@ void TForm1::AppIdle(bool& done) {
   FCpuLoadText = ToQString(PlayerIO->PA_CpuLoadStr());
   FTimeText = ToQString(PlayerIO->PA_TimeStr());
   if (StaticTextCpuLoad->text() != FCpuLoadText || StaticTextPATime->text() != FTimeText) FFrameClock->RequestFrame();
+}
+
+// Once, when the stream has gone: nothing changes the captions until one
+// runs again.
+void TForm1::ShowNoStream() {
+  if (FNoStreamShown) return;
+  FNoStreamShown = true;
+  FCpuLoadText.clear();
+  FTimeText.clear();
+  StaticTextCpuLoad->setText(QString::fromUtf8(kNoStream));
+  StaticTextPATime->setText(QString::fromUtf8(kNoStream));
 }
 
 void TForm1::ShowStreamCaptions() {

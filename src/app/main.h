@@ -26,6 +26,7 @@
 #include "app/WaveformView.h"
 #include "audio/io/DizidePortaudioIOobject.h"
 #include "audio/io/PortaudioAPIselector.h"
+#include "audio/io/StreamWatch.h"
 #include "meter/AudioLevelMeterWithDSP.h"
 #include "platform/WindowMessages.h"
 
@@ -150,6 +151,11 @@ class TForm1 : public QWidget {
   // buffer; the scroll bar keeps it within the file.
   void SeekBy(int buffers);
   void SeekTo(int buffer);
+  void ShowNoStream();  // the captions' texts while no stream runs
+  // Why Play cannot start now, as the log says it; empty when it can.
+  std::string WhyPlayCannotStart() const;
+  // The watch's news: the log says what was lost, and the player stops.
+  void StreamLost(const std::string& line);
   bool ShowsPolylineOf(const int16_t* samples, int n, int h) const;
 
   std::unique_ptr<TDizidePortAudioIO> FPlayer;
@@ -157,11 +163,13 @@ class TForm1 : public QWidget {
   int FIdleHandlerId = 0;
   bool FShown = false;                // FormShow runs on the first show only
   TFrameClock* FFrameClock = nullptr;  // a child of the window
+  TStreamWatch* FStreamWatch = nullptr;  // a child of the window, made with the player
   uint64_t FDrawnPublishCount = 0;    // LastOutputBuffer's count when the view was last drawn
   bool FWaveFormDue = false;          // a new block waits for the next frame
   bool FShowingPlayPosition = false;  // the scroll bar moves because playback moved, not to seek
   QString FCpuLoadText;               // the stream's CPU load and time as the next frame shows them
   QString FTimeText;
+  bool FNoStreamShown = true;         // the captions say "no stream" (they start so)
   std::vector<QPoint> FWavePoints;    // the polyline the view shows (none: blank), kept to draw without allocating
 };
 

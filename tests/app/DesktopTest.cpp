@@ -65,13 +65,21 @@ class DesktopTest : public testing::Test {
     return window;
   }
 
+  // A stopped window with a file loaded that plays on through a test.
+  std::unique_ptr<TForm1> LoadedWindow() {
+    std::unique_ptr<TForm1> window = StoppedWindow();
+    EXPECT_EQ(window->LoadAudioFile(Wav("long.wav", 2000)), 0);
+    return window;
+  }
+
   std::string Wav(const std::string& name, int buffers = 20) {
     const std::string path = FFolder.File(name);
     WriteWav(path, PatternWav(buffers));
     return path;
   }
 
-  TAudioEnvironment FNoDevice;
+  // Play starts only on a running stream: JACK's, paced like a sound card.
+  TJackDummyServer FJack{44100};
   TTempDir FFolder;
 };
 
@@ -131,7 +139,7 @@ TEST_F(DesktopTest, DropsAreTakenOnlyWhileLoadFileIsEnabledAndOnlyForOneRegularL
   };
   for (const TCase& c : cases) {
     SCOPED_TRACE(c.name);
-    std::unique_ptr<TForm1> window = StoppedWindow();
+    std::unique_ptr<TForm1> window = c.state == TState::Playing ? LoadedWindow() : StoppedWindow();
     if (c.state == TState::Playing) window->ButtonPlayClick();
     if (c.state == TState::Locked) {
       PostMessage(window->Handle(), LM_APISELECTOR, 2, 0);
@@ -142,6 +150,7 @@ TEST_F(DesktopTest, DropsAreTakenOnlyWhileLoadFileIsEnabledAndOnlyForOneRegularL
                                                      {"memo", window->LogfileMemo->viewport()},
                                                      {"view", window->ImageWaveForm}};
     const std::vector<std::string> before = LogLines(*window);
+    const QString shownBefore = window->EditFileName->text();
     EXPECT_EQ(Drop(targets.at(c.target), c.urls), c.taken);
     ASSERT_TRUE(HandlePosted());
     if (c.taken) {
@@ -149,7 +158,7 @@ TEST_F(DesktopTest, DropsAreTakenOnlyWhileLoadFileIsEnabledAndOnlyForOneRegularL
       EXPECT_TRUE(PlayerIO->Playing.load()) << "a dropped file plays as a loaded one";
       EXPECT_EQ(window->ButtonPlay->text(), "Stop");
     } else {
-      EXPECT_EQ(window->EditFileName->text(), "");
+      EXPECT_EQ(window->EditFileName->text(), shownBefore);
       EXPECT_EQ(LogLines(*window), before) << "nothing loaded";
       EXPECT_EQ(PlayerIO->Playing.load(), c.state == TState::Playing);
     }
@@ -212,7 +221,7 @@ TEST_F(DesktopKeysTest, EachKeyPressesItsButtonWhereverTheFocusIs) {
   };
   const std::string logFile = LogFileName(Application::LocaleShortDate(QDate::currentDate()));
   for (const TKey& k : keys) {
-    std::unique_ptr<TForm1> window = StoppedWindow();
+    std::unique_ptr<TForm1> window = LoadedWindow();
     // The drop-down lists take the focus only while the selector edits.
     window->APISelector->SetEditMode(true);
     ASSERT_TRUE(HandlePosted());
@@ -271,7 +280,7 @@ TEST_F(DesktopKeysTest, KeysActOnlyWhileTheirButtonIsEnabledAndCtrlQClosesAsClos
   };
   for (const TCase& c : cases) {
     SCOPED_TRACE(c.name);
-    std::unique_ptr<TForm1> window = StoppedWindow();
+    std::unique_ptr<TForm1> window = LoadedWindow();
     int dialogs = 0;
     window->OpenDialog1.Execute = [&](QWidget*, const std::string&) {
       ++dialogs;

@@ -1,8 +1,8 @@
 // SPDX-License-Identifier: MIT
 // The main window without a sound device: its layout, the waveform view,
 // the window messages, loads and their log lines, the saved log. PortAudio
-// finds no device here, so the player has no stream, but files load and
-// Play still toggles.
+// finds no device here, so the player has no stream: files load, Play
+// starts nothing. The cases that play have the JACK dummy server.
 #include <gtest/gtest.h>
 
 #include <QDate>
@@ -16,6 +16,7 @@
 #include <cerrno>
 #include <cstring>
 #include <filesystem>
+#include <functional>
 #include <fstream>
 #include <map>
 
@@ -67,8 +68,8 @@ TEST_F(WindowTest, ControlsSitAtTheirPlacesWithTheirCaptions) {
       {"ScrollBar1", window->ScrollBar1, {8, 404, 512, 17}, ""},
       {"ButtonSRconv", window->ButtonSRconv, {530, 314, 166, 20}, "test SRconv"},
       {"StaticTextPAFlags", window->StaticTextPAFlags, {530, 338, 166, 18}, "PortAudio Flags"},
-      {"StaticTextPATime", window->StaticTextPATime, {530, 359, 166, 18}, "StaticTextPATime"},
-      {"StaticTextCpuLoad", window->StaticTextCpuLoad, {530, 380, 166, 18}, "StaticTextCpuLoad"},
+      {"StaticTextPATime", window->StaticTextPATime, {530, 359, 166, 18}, "no stream"},
+      {"StaticTextCpuLoad", window->StaticTextCpuLoad, {530, 380, 166, 18}, "no stream"},
   };
   for (const TCase& c : cases) {
     EXPECT_EQ(c.control->geometry(), c.place) << c.name;
@@ -95,7 +96,7 @@ TEST_F(WindowTest, ControlsSitAtTheirPlacesWithTheirCaptions) {
   EXPECT_EQ(window->LabelBuffer->pos(), QPoint(530, 406));
   EXPECT_EQ(window->LabelBuffer->text(), "Buffer");
   EXPECT_EQ(window->LabelBufferNr->pos(), QPoint(578, 406));
-  EXPECT_EQ(window->LabelBufferNr->text(), "Buffer");
+  EXPECT_EQ(window->LabelBufferNr->text(), "-") << "no buffer before a file is loaded";
   EXPECT_EQ(window->windowTitle(), "Dizide  V0.14 - test of TAudioLevelMeterGUI");
   EXPECT_EQ(window->size(), QSize(705, 428));
   EXPECT_EQ(window->minimumSize(), window->maximumSize()) << "fixed size";
@@ -110,20 +111,35 @@ TEST_F(WindowTest, ControlsSitAtTheirPlacesWithTheirCaptions) {
   EXPECT_EQ(window->StaticTextCpuLoad->frameShape(), QFrame::Box);
 }
 
-TEST_F(WindowTest, WithoutAStreamPlayTogglesButTheIdleRefreshShowsNothing) {
+// Without a device: one box says so and what to do; Play starts nothing,
+// with a file loaded or without, and the log says why; the captions say
+// there is no stream.
+TEST_F(WindowTest, WithoutAStreamPlayStartsNothingAndTheLogSaysWhy) {
+  const TDemoWav demo(PatternWav(20));
   std::unique_ptr<TForm1> window = ShowWindow();
+  ASSERT_TRUE(HandlePosted());  // LM_AUTOSTART loads Demo.wav and presses Play
   EXPECT_EQ(Application::MainFormHandle(), window->Handle());
   ASSERT_FALSE(PlayerIO->PA_IsRunning());
-  window->ButtonPlayClick();
-  EXPECT_EQ(window->ButtonPlay->text(), "Stop");
-  EXPECT_FALSE(window->ButtonLoadFile->isEnabled());
+  const std::vector<std::string> noDevice = {
+      "Error: No (default) output device available. PortAudio finds no audio device to play on: connect one or "
+      "start an audio server (JACK), then press the audio settings' button (\"Edit Audio Settings\" or "
+      "\"Activate new Settings\")."};
+  EXPECT_EQ(ShownMessages(), noDevice);
+  const std::string why = "Play: not started, no audio stream runs. Choose a device under \"Edit Audio Settings\" "
+                          "and press \"Activate new Settings\".";
+  for (const char* press : {"at the start", "by the user"}) {
+    SCOPED_TRACE(press);
+    EXPECT_EQ(LogLines(*window).back(), why);
+    EXPECT_EQ(window->ButtonPlay->text(), "Play");
+    EXPECT_FALSE(PlayerIO->Playing.load());
+    EXPECT_TRUE(window->ButtonLoadFile->isEnabled());
+    window->ButtonPlayClick();
+  }
   RunEventLoop(std::chrono::milliseconds(100));
-  EXPECT_EQ(window->StaticTextCpuLoad->text(), "StaticTextCpuLoad");
-  EXPECT_EQ(window->StaticTextPATime->text(), "StaticTextPATime");
-  EXPECT_EQ(window->LabelBufferNr->text(), "Buffer");
-  window->ButtonPlayClick();
-  EXPECT_EQ(window->ButtonPlay->text(), "Play");
-  EXPECT_TRUE(window->ButtonLoadFile->isEnabled());
+  EXPECT_EQ(window->StaticTextCpuLoad->text(), "no stream");
+  EXPECT_EQ(window->StaticTextPATime->text(), "no stream");
+  EXPECT_EQ(window->LabelBufferNr->text(), "0") << "Demo.wav is loaded";
+  EXPECT_EQ(ShownMessages(), noDevice);
 
   ShownMessages().clear();
   window->ButtonSRconvClick();
@@ -259,8 +275,46 @@ TEST_F(WindowTest, StatusFlagsAreLoggedAndShown) {
   }
 }
 
-TEST_F(WindowTest, SelectorMessagesLockAndUnlockTheControls) {
+// Play starts only on a running stream: JACK's, paced like a sound card.
+class LoadTest : public WindowTest {
+ protected:
+  // Half a minute: it plays on through a test.
+  std::string LongWav() {
+    const std::string file = FFolder.File("long.wav");
+    WriteWav(file, PatternWav(2000));
+    return file;
+  }
+
+  TJackDummyServer FJack{44100};
+  TTempDir FFolder;
+};
+
+// With a stream but nothing loaded, Play (the button, Space, Repeat) starts
+// nothing and the log says why.
+TEST_F(LoadTest, PlayWithNothingLoadedStartsNothingAndTheLogSaysWhy) {
+  std::remove(TDemoWav::Path().c_str());
   std::unique_ptr<TForm1> window = ShowWindow();
+  ASSERT_TRUE(HandlePosted());  // LM_AUTOSTART finds no Demo.wav
+  ASSERT_TRUE(PlayerIO->PA_IsRunning());
+  const std::size_t shown = ShownMessages().size();
+  const std::string why = "Play: not started, no file is loaded. Load one with \"Load File\".";
+  const std::function<void()> presses[] = {[&] { window->ButtonPlay->click(); },
+                                           [&] { window->CheckBoxRepeat->setChecked(true); }};
+  for (const std::function<void()>& press : presses) {
+    const std::size_t lines = LogLines(*window).size();
+    press();
+    EXPECT_EQ(LogLines(*window).size(), lines + 1);
+    EXPECT_EQ(LogLines(*window).back(), why);
+    EXPECT_FALSE(PlayerIO->Playing.load());
+    EXPECT_EQ(window->ButtonPlay->text(), "Play");
+    EXPECT_EQ(window->LabelBufferNr->text(), "-");
+  }
+  EXPECT_EQ(ShownMessages().size(), shown) << "no box";
+}
+
+TEST_F(LoadTest, SelectorMessagesLockAndUnlockTheControls) {
+  std::unique_ptr<TForm1> window = ShowWindow();
+  ASSERT_EQ(window->LoadAudioFile(LongWav()), 0);
   struct TCase {
     bool playing;
     WPARAM wParam;
@@ -288,11 +342,6 @@ TEST_F(WindowTest, SelectorMessagesLockAndUnlockTheControls) {
     EXPECT_EQ(window->ButtonLoadFile->isEnabled(), c.loadFile);
   }
 }
-
-class LoadTest : public WindowTest {
- protected:
-  TTempDir FFolder;
-};
 
 TEST_F(LoadTest, MissingDemoShowsNothingAndPlaysNothing) {
   std::remove(TDemoWav::Path().c_str());
@@ -454,6 +503,7 @@ TEST_F(LoadTest, TheLogFollowsItsEndButLeavesAUserWhoScrolledUp) {
 
 TEST_F(LoadTest, CheckingRepeatWhileStoppedStartsPlaybackAndClearingItDoesNotStop) {
   std::unique_ptr<TForm1> window = ShowWindow();
+  ASSERT_EQ(window->LoadAudioFile(LongWav()), 0);
   window->CheckBoxRepeat->setChecked(true);
   EXPECT_TRUE(PlayerIO->Player_RepeatPlay());
   EXPECT_TRUE(PlayerIO->Playing.load());
@@ -469,7 +519,7 @@ TEST_F(LoadTest, CheckingRepeatWhileStoppedStartsPlaybackAndClearingItDoesNotSto
 TEST_F(LoadTest, EndOfDataStopsOnlyThePassThatEnded) {
   std::unique_ptr<TForm1> window = ShowWindow();
   ASSERT_TRUE(HandlePosted());  // LM_AUTOSTART finds no Demo.wav
-  if (PlayerIO->Playing.load()) window->ButtonPlayClick();
+  ASSERT_EQ(window->LoadAudioFile(LongWav()), 0);
   const auto endOfData = [&] {
     PostMessage(window->Handle(), LM_ENDOFDATA, 0, 0);
     ASSERT_TRUE(HandlePosted());

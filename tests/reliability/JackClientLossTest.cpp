@@ -1,12 +1,12 @@
 // SPDX-License-Identifier: MIT
 // The JACK server stops while the stream plays on the ALSA capture device.
 // PortAudio's JACK client, which it keeps for as long as it is initialised,
-// has then lost its server, and PortAudio aborts the program when it tries
-// to close that client. So the selector panel's edit mode keeps its lists
-// instead of initialising PortAudio again, the log says why, and the stream
-// goes on with the capture device; the player's destruction leaves PortAudio
-// initialised. The test has a process of its own: PortAudio stays
-// initialised until the process ends.
+// has then lost its server; closing that client would fail in libjack, which
+// PortAudio answers with an abort, unless the program's own libjack calls
+// (LostJackClients) take the failure for what it is. So the selector
+// panel's edit mode initialises PortAudio again: its lists show the devices
+// present now, without JACK, and the stream goes on with the capture
+// device.
 #include <gtest/gtest.h>
 #include <portaudio.h>
 #include <signal.h>
@@ -27,7 +27,7 @@
 namespace dizide::test {
 namespace {
 
-TEST(JackClientLoss, EditModeKeepsItsListsAndTheStreamGoesOnWithAlsa) {
+TEST(JackClientLoss, EditModeListsTheDevicesPresentNowAndTheStreamGoesOnWithAlsa) {
   TJackDummyServer jack(44100);
   TAlsaCaptureDevice alsa;
   // The ALSA device unset it; PortAudio must find both devices.
@@ -64,10 +64,10 @@ TEST(JackClientLoss, EditModeKeepsItsListsAndTheStreamGoesOnWithAlsa) {
   memo.clear();
   click();
   EXPECT_FALSE(player.PA_IsRunning());
-  EXPECT_EQ(MemoLines(&memo), std::vector<std::string>{
-                                  "Audio devices not rescanned: PortAudio's JACK client has lost its server "
-                                  "and cannot be closed. A restart lists the devices present now."});
-  EXPECT_EQ(SelectorLists(panel), lists);
+  EXPECT_EQ(Pa_HostApiTypeIdToHostApiIndex(paJACK), paHostApiNotFound) << "no JACK server runs now";
+  std::vector<std::vector<std::string>> withoutJack = lists;
+  std::erase(withoutJack.front(), "JACK Audio Connection Kit");
+  EXPECT_EQ(SelectorLists(panel), withoutJack);
   EXPECT_EQ(player.PAConfig.HostAPIName, "ALSA");
 
   const std::size_t before = alsa.BytesRead();

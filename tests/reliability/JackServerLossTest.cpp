@@ -1,12 +1,10 @@
 // SPDX-License-Identifier: MIT
-// The JACK server dies while the window plays on it: the window goes on
-// responding, its buttons and loading work, the selector panel reports the
-// lost device and PortAudio's refusal of the dead server, and switches to the
-// ALSA capture device, where the next file plays byte-exact, all without a
-// restart. The panel keeps its lists: PortAudio cannot look for new devices
-// while it holds the dead server's stream. The test has a process of its
-// own: PortAudio keeps the stream of the dead server open until the process
-// ends.
+// The JACK server stops while the window plays: on PortAudio's JACK host
+// API, and on ALSA's default device that plays into JACK through ALSA's
+// jack plug-in. The log says which server and device were lost, the player
+// stops, nothing blocks or aborts; once a server runs again, Edit Audio
+// Settings and Activate open the stream again without a restart, and Play
+// goes on from where it stopped, byte-exact on the capture device.
 #include <portaudio.h>
 #include <signal.h>
 
@@ -23,13 +21,13 @@
 #include "support/HostApis.h"
 #include "support/TempDir.h"
 #include "support/rig/AudioRig.h"
+#include "support/rig/RigProcess.h"
 
 namespace dizide::test {
 namespace {
 
 constexpr auto kTimeout = std::chrono::seconds(30);
-constexpr int64_t kLongFrames = 60 * 44100;  // a minute: it cannot end during the test
-constexpr int64_t kShortFrames = 30 * kFramesPerBuffer;   // plays in a moment on the capture device
+constexpr int64_t kLongFrames = 20 * 44100;  // 20 s: it cannot end while it plays on JACK
 const char kJackName[] = "JACK Audio Connection Kit";
 
 class JackServerLossTest : public testing::Test {
@@ -82,6 +80,62 @@ class JackServerLossTest : public testing::Test {
 
   bool Locked() const { return !FWindow->ButtonPlay->isEnabled() && !FWindow->ButtonClose->isEnabled(); }
 
+  // TERM, not KILL: a killed server leaves its slot in JACK's registry of
+  // servers, and after eight of them no server starts on the machine. The
+  // window hears of the loss (bounded wait; the time it took is recorded),
+  // and the player stops without a box. The stream stays open until the
+  // user edits the settings.
+  void LoseTheServer() {
+    const std::size_t lines = LogLines(*FWindow).size();
+    const auto stopped = std::chrono::steady_clock::now();
+    ASSERT_EQ(kill(FJack.Pid(), SIGTERM), 0);
+    ASSERT_TRUE(WaitUntil([&] { return LogLines(*FWindow).size() > lines && FWindow->ButtonPlay->text() == "Play"; },
+                          kTimeout))
+        << "the log says what was lost";
+    RecordProperty("LossReportedAfterMs",
+                   static_cast<int>(std::chrono::duration_cast<std::chrono::milliseconds>(
+                                        std::chrono::steady_clock::now() - stopped)
+                                        .count()));
+    EXPECT_FALSE(PlayerIO->Playing.load());
+    EXPECT_TRUE(FWindow->ButtonLoadFile->isEnabled());
+    EXPECT_TRUE(ShownMessages().empty()) << ShownMessages().front();
+    EXPECT_NE(FWindow->StaticTextPATime->text(), "no stream") << "the captions stop where they were";
+    ASSERT_TRUE(WaitUntil([&] { return HasEnded(FJack.Pid()); }, kTimeout));
+  }
+
+  // Play on the lost stream starts nothing, and the log says why.
+  void ExpectPlayRefused() {
+    FWindow->ButtonPlay->click();
+    EXPECT_EQ(FWindow->ButtonPlay->text(), "Play");
+    EXPECT_EQ(LogLines(*FWindow).back(),
+              "Play: not started, no audio stream runs. Choose a device under \"Edit Audio Settings\" and press "
+              "\"Activate new Settings\".");
+  }
+
+  // A server the rig starts sets HOME to a folder of its own: the capture
+  // device's stays in use.
+  void KeepTheCaptureDevice() { setenv("HOME", FAlsa.Environment().Home().c_str(), 1); }
+
+  // Onto the capture device, then Play: the capture holds the file from
+  // the buffer where it stopped to its end, once and in order.
+  void ExpectExactFromHereOnTheCaptureDevice() {
+    ClickEdit();
+    Choose(ComboAPI, HostApiNamed("ALSA"));
+    ClickEdit();
+    ASSERT_TRUE(PlayerIO->PA_IsRunning()) << testing::PrintToString(ShownMessages());
+    ASSERT_EQ(PlayerIO->PAConfig.HostAPIName, "ALSA");
+    const uint32_t from = PlayerIO->Player_BufferPos();
+    const std::vector<int16_t> whole = PlayableBlock(PlayerIO->AudioFile->AudioData);
+    const std::vector<int16_t> rest(whole.begin() + static_cast<std::ptrdiff_t>(from) * kSamplesPerBuffer,
+                                    whole.end());
+    const std::size_t captured = FAlsa.Samples().size();
+    FWindow->ButtonPlay->click();
+    ASSERT_EQ(FWindow->ButtonPlay->text(), "Stop");
+    ASSERT_TRUE(WaitUntil([&] { return FWindow->ButtonPlay->text() == "Play"; }, kTimeout)) << "the end of the data";
+    ASSERT_TRUE(FAlsa.WaitForPlayed(kTimeout));
+    EXPECT_TRUE(PlayedOnce(FAlsa.Samples(), captured, rest));
+  }
+
   TJackDummyServer FJack{44100};
   TAlsaCaptureDevice FAlsa;  // before the window: the stream goes first
   TTempDir FDir;
@@ -91,85 +145,88 @@ class JackServerLossTest : public testing::Test {
   QComboBox* ComboAPI = nullptr;
 };
 
-TEST_F(JackServerLossTest, WindowRespondsAndSwitchesToTheCaptureDeviceWithoutRestart) {
-  const int jack = HostApiNamed(kJackName), alsa = HostApiNamed("ALSA");
-  ASSERT_GE(jack, 0);
-  ASSERT_GE(alsa, 0);
-  SwitchTo(jack);
+TEST_F(JackServerLossTest, LostServerIsReportedAndTheJackHostApiComesBackWithoutRestart) {
+  ASSERT_GE(HostApiNamed(kJackName), 0);
+  SwitchTo(HostApiNamed(kJackName));
   ASSERT_TRUE(PlayerIO->PA_IsRunning());
   ASSERT_EQ(PlayerIO->PAConfig.HostAPIName, kJackName);
-  ASSERT_FALSE(Locked());
-  const std::vector<std::vector<std::string>> lists = SelectorLists(*FWindow->APISelector);
-
-  LoadThroughDialog(Wav("long.wav", kLongFrames));
+  const std::string file = Wav("long.wav", kLongFrames);
+  LoadThroughDialog(file);
   ASSERT_EQ(FWindow->ButtonPlay->text(), "Stop");
   ASSERT_TRUE(WaitUntil([] { return PlayerIO->Player_BufferPos() > 20; }, kTimeout)) << "plays on JACK";
 
-  // TERM, not KILL: a killed server leaves its slot in JACK's registry of
-  // servers, and after eight of them no server starts on the machine. The
-  // client loses its server all the same.
-  ASSERT_EQ(kill(FJack.Pid(), SIGTERM), 0);
-  ASSERT_TRUE(WaitUntil([] { return Pa_IsStreamActive(PlayerIO->PAConfig.Stream.load()) == 0; }, kTimeout))
-      << "PortAudio notices that the server is gone";
-
-  // The window goes on: stop, load and play, stop again.
-  FWindow->ButtonPlay->click();
-  EXPECT_EQ(FWindow->ButtonPlay->text(), "Play");
-  EXPECT_TRUE(FWindow->ButtonLoadFile->isEnabled());
-  const std::string next = Wav("next.wav", kShortFrames);
-  LoadThroughDialog(next);
-  EXPECT_EQ(FWindow->EditFileName->text().toStdString(), next);
-  EXPECT_EQ(FWindow->ButtonPlay->text(), "Stop");
-  FWindow->ButtonPlay->click();
-  EXPECT_EQ(FWindow->ButtonPlay->text(), "Play");
-  EXPECT_TRUE(ShownMessages().empty()) << ShownMessages().front();
-
-  // The panel: the stream of the dead server cannot stop. PortAudio, which
-  // holds that stream, cannot be initialised again to look for devices: the
-  // lists stay as they were and the log says why.
-  ClickEdit();
-  EXPECT_EQ(ShownMessages(), std::vector<std::string>{"Pa_StopStream - Error message:\tDevice unavailable"});
-  EXPECT_FALSE(PlayerIO->PA_IsRunning());
-  EXPECT_EQ(ButtonEdit->text(), "Activate new Settings");
-  EXPECT_TRUE(Locked());
-  EXPECT_EQ(SelectorLists(*FWindow->APISelector), lists);
+  LoseTheServer();
   EXPECT_EQ(LogLines(*FWindow).back(),
-            "Audio devices not rescanned: PortAudio holds a stream lost with its JACK server, which it "
-            "cannot close. A restart lists the devices present now.");
+            "Audio device lost: the JACK server \"" + FJack.Name() +
+                "\" has gone, and with it the output device \"system\" of JACK Audio Connection Kit. Playback "
+                "is stopped. Start the server again, then press \"Edit Audio Settings\" and then \"Activate new "
+                "Settings\".");
+  const uint32_t stoppedAt = PlayerIO->Player_BufferPos();
+  ExpectPlayRefused();
 
-  // JACK again: PortAudio refuses the dead server (its JACK host API fails
-  // to register the stream's ports and says paInsufficientMemory); the panel
-  // says so and keeps editing.
-  ShownMessages().clear();
+  // The same server again (the rig names a server after its slot, and
+  // frees the slot when the server ends), or another in its place.
+  TJackDummyServer again(44100);
+  KeepTheCaptureDevice();
   ClickEdit();
-  EXPECT_FALSE(PlayerIO->PA_IsRunning());
-  EXPECT_EQ(ShownMessages(), std::vector<std::string>{"PortaudioAPIselector:  Error while "
-                                                      "PA_open_and_start_Stream() = -9992\r\n\r\n"});
-  EXPECT_EQ(ButtonEdit->text(), "Activate new Settings");
-  EXPECT_TRUE(Locked());
+  EXPECT_TRUE(ShownMessages().empty()) << ShownMessages().front();
+  EXPECT_GE(HostApiNamed(kJackName), 0) << "PortAudio, initialised again, lists the JACK host API";
+  EXPECT_EQ(PlayerIO->PAConfig.HostAPIName, kJackName) << "the choice is kept";
+  ClickEdit();
+  ASSERT_TRUE(PlayerIO->PA_IsRunning()) << testing::PrintToString(ShownMessages());
+  EXPECT_FALSE(Locked());
+  const std::vector<std::string> ports = again.Ports();
+  EXPECT_NE(std::find(ports.begin(), ports.end(), "dizide:out_0"), ports.end()) << testing::PrintToString(ports);
+  EXPECT_EQ(PlayerIO->Player_BufferPos(), stoppedAt);
+  FWindow->ButtonPlay->click();
+  ASSERT_EQ(FWindow->ButtonPlay->text(), "Stop");
+  EXPECT_TRUE(WaitUntil([&] { return PlayerIO->Player_BufferPos() > stoppedAt + 20; }, kTimeout))
+      << "plays on the new server from where it stopped";
+  FWindow->ButtonPlay->click();
 
-  // The capture device: it runs, the window is unlocked, and a file plays
-  // there exactly.
-  ShownMessages().clear();
-  Choose(ComboAPI, alsa);
+  ExpectExactFromHereOnTheCaptureDevice();
+  EXPECT_TRUE(ShownMessages().empty()) << ShownMessages().front();
+}
+
+TEST_F(JackServerLossTest, LostServerOfAlsasJackPlugInIsReportedAndTheDeviceComesBack) {
+  // ALSA's default device plays into this server's system ports.
+  const std::string home = FDir.File("alsa-jack");
+  ASSERT_EQ(RunRig({"alsa-jack", home}), 0);
+  setenv("HOME", home.c_str(), 1);
+  const int alsa = HostApiNamed("ALSA");
+  ASSERT_GE(alsa, 0);
+  SwitchTo(alsa);  // the edit lists the devices that ALSA offers under this HOME
+  ASSERT_TRUE(PlayerIO->PA_IsRunning()) << testing::PrintToString(ShownMessages());
+  ASSERT_EQ(PlayerIO->PAConfig.HostAPIName, "ALSA");
+  LoadThroughDialog(Wav("long.wav", kLongFrames));
+  ASSERT_EQ(FWindow->ButtonPlay->text(), "Stop");
+  ASSERT_TRUE(WaitUntil([] { return PlayerIO->Player_BufferPos() > 20; }, kTimeout)) << "plays into JACK";
+
+  LoseTheServer();
+  EXPECT_EQ(LogLines(*FWindow).back(),
+            "Audio device lost: the output device \"default\" of ALSA stopped when the JACK server \"" +
+                FJack.Name() +
+                "\" went. Playback is stopped. Start the server again, then press \"Edit Audio Settings\" and "
+                "then \"Activate new Settings\".");
+  const uint32_t stoppedAt = PlayerIO->Player_BufferPos();
+  ExpectPlayRefused();
+
+  TJackDummyServer again(44100);
+  setenv("HOME", home.c_str(), 1);
+  const uint64_t callbacks = PlayerIO->PAConfig.CallbackCount.load();
+  ClickEdit();
   ClickEdit();
   ASSERT_TRUE(PlayerIO->PA_IsRunning()) << testing::PrintToString(ShownMessages());
   EXPECT_EQ(PlayerIO->PAConfig.HostAPIName, "ALSA");
-  EXPECT_EQ(ButtonEdit->text(), "Edit Audio Settings");
-  EXPECT_FALSE(Locked());
-  EXPECT_TRUE(ShownMessages().empty()) << ShownMessages().front();
-
-  const std::size_t from = FAlsa.Samples().size();
-  LoadThroughDialog(next);
+  EXPECT_TRUE(WaitUntil([&] { return PlayerIO->PAConfig.CallbackCount.load() > callbacks + 20; }, kTimeout))
+      << "the device calls back again";
+  FWindow->ButtonPlay->click();
   ASSERT_EQ(FWindow->ButtonPlay->text(), "Stop");
-  const std::vector<int16_t> block = PlayableBlock(PlayerIO->AudioFile->AudioData);
-  ASSERT_TRUE(WaitUntil([&] { return FWindow->ButtonPlay->text() == "Play"; }, kTimeout)) << "the end of the data";
-  ASSERT_TRUE(FAlsa.WaitForPlayed(kTimeout));
-  EXPECT_TRUE(PlayedOnce(FAlsa.Samples(), from, block));
-
-  // Closing the window closes the capture device's stream without a word.
-  FWindow.reset();
+  EXPECT_TRUE(WaitUntil([&] { return PlayerIO->Player_BufferPos() > stoppedAt + 20; }, kTimeout))
+      << "plays from where it stopped";
+  FWindow->ButtonPlay->click();
   EXPECT_TRUE(ShownMessages().empty()) << ShownMessages().front();
+  FWindow.reset();  // while its server still runs
 }
 
 }  // namespace

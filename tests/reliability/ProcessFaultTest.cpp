@@ -170,7 +170,7 @@ TEST(Xrun, StoppedProcessLogsItsStatusFlagsAndPlaysOn) {
   RecordProperty("XrunsLogged", static_cast<int>(queued.size()));
 }
 
-TEST(JackServerLoss, ClosingTheProgramReportsTheStuckStreamAndEnds) {
+TEST(JackServerLoss, ClosingTheProgramAfterTheLossEndsWithoutAWord) {
   TJackDummyServer jack(44100);
   TTempDir dir;
   const std::string file = dir.File("long.wav");
@@ -183,8 +183,9 @@ TEST(JackServerLoss, ClosingTheProgramReportsTheStuckStreamAndEnds) {
   ASSERT_EQ(kill(jack.Pid(), SIGTERM), 0);
   ASSERT_TRUE(harness.WaitForStandstill(5)) << "no callback after the server died";
   ASSERT_EQ(harness.Terminate(), 0) << "the program ends";
-  EXPECT_EQ(harness.Lines("message "), (std::vector<std::string>{"Pa_StopStream - Error message:\tDevice unavailable",
-                                                                 "Error while PA_stop_and_close_Stream()"}));
+  // The lost stream stops in stand-in cycles of the server (LostJackClients):
+  // nothing fails, so nothing is said.
+  EXPECT_TRUE(harness.Lines("message ").empty()) << harness.Lines("message ").front();
 }
 
 // The user closes the program while its JACK server stops: before the

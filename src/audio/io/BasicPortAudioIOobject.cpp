@@ -3,7 +3,9 @@
 
 #include <cmath>
 #include <limits>
+#include <optional>
 
+#include "audio/io/LostJackClients.h"
 #include "platform/Application.h"
 #include "platform/MessageBox.h"
 #include "platform/TextCodec.h"
@@ -14,17 +16,27 @@ namespace {
 constexpr uint32_t kPreferredRateHz = 44100;
 constexpr uint32_t kFallbackRateHz = 48000;
 constexpr int32_t kNoOutputDevice = -2;
-
-std::string CheckRateMessage(uint32_t rate, int32_t code) {
-  return "Error with " + std::to_string(rate) + " in PortAudioOpenStream " + std::to_string(code);
-}
+constexpr char kNoOutputDeviceMessage[] =
+    "Error: No (default) output device available. PortAudio finds no audio device to play on: "
+    "connect one or start an audio server (JACK), then press the audio settings' button "
+    "(\"Edit Audio Settings\" or \"Activate new Settings\").";
 
 // PortAudio hands out C strings that may be null; null reads as empty.
 std::string TextOf(const char* text) { return text != nullptr ? text : ""; }
 
-// Shows the message of a failed stop or close: call + the error's text.
+std::string CheckRateMessage(uint32_t rate, int32_t code) {
+  return "Error with " + std::to_string(rate) + " in PortAudioOpenStream " + ErrorCodeText(code);
+}
+
+// Shows "Error while " + what failed + its code and PortAudio's text.
+void ShowFailure(const char* what, int32_t code) {
+  ShowMessage(std::string("Error while ") + what + " = " + ErrorCodeText(code));
+}
+
+// Shows the message of a failed stop or close: call + the error's text and number.
 void ShowStreamError(const char* call, PaError code) {
-  ShowMessage(std::string(call) + " - Error message:\t" + TextOf(Pa_GetErrorText(code)));
+  ShowMessage(std::string(call) + " - Error message:\t" + TextOf(Pa_GetErrorText(code)) + " (" +
+              std::to_string(code) + ")");
 }
 
 std::string TwoDigits(uint32_t value) {
@@ -33,19 +45,11 @@ std::string TwoDigits(uint32_t value) {
   return text;
 }
 
-// A started JACK stream that is no longer active has lost its server: the
-// server died or threw the client out. PortAudio's JACK host API then waits
-// ten minutes in Pa_StopStream, Pa_AbortStream and Pa_CloseStream alike, for
-// a process thread of the server that never comes.
-bool LostWithItsJackServer(PaStream* stream) {
-  return Pa_GetStreamHostApiType(stream) == paJACK && Pa_IsStreamActive(stream) == 0;
-}
-
 // On the program's way out the process ends right after the window, and its
 // end closes the connection to a JACK server, which the server takes as the
 // client's leaving. Closing a JACK stream or client ourselves could meet a
 // server that is going at that very moment, which PortAudio's JACK code
-// answers with an abort (see TPortAudioSession); so on the way out
+// answers with an abort (see LostJackClients.h); so on the way out
 // PortAudio's JACK stream and client are left to the process's end: stream
 // when it is a JACK stream, PortAudio itself when it has a JACK host API.
 bool LeavingJackToProcessEnd(PaStream* stream = nullptr) {
@@ -93,24 +97,28 @@ TBasicPortAudioIO::TBasicPortAudioIO(QObject* owner, PaStreamCallback* callback,
     : QObject(owner), CallbackState(callbackState) {
   PAConfig.StreamCallback = callback;
   PAConfig.StreamType = streamType;
-  if (FSession.Initialize() != paNoError) ShowMessage("Error while Pa_Initialize()");
+  if (const PaError r = FSession.Initialize(); r != paNoError) ShowFailure("Pa_Initialize()", r);
   PAConfig.IsRunning = false;
   PA_InitConfig();
   PA_SelectDefaultHostAPI();
   PA_SetStreamDefaults(kPreferredRateHz);
+  // Without an output device the open has said so, and what to do.
   const int32_t result = PA_open_and_start_Stream();
-  if (result != 0) ShowMessage("Error while PA_open_and_start_Stream() = " + std::to_string(result));
+  if (result != 0 && result != kNoOutputDevice) ShowFailure("PA_open_and_start_Stream()", result);
 }
 
 TBasicPortAudioIO::~TBasicPortAudioIO() {
   StopStreamBeforeDestruction();
-  if (LeavingJackToProcessEnd() || !FSession.TerminationRefusal().empty()) return;
-  if (Pa_Terminate() != paNoError) ShowMessage("Error while Pa_Terminate()");
+  if (LeavingJackToProcessEnd()) return;
+  if (const PaError r = Pa_Terminate(); r != paNoError) ShowFailure("Pa_Terminate()", r);
 }
 
+// Aborted: the program does not wait for the device to play out what it
+// holds. A device that has just lost its server (and is not yet known to be
+// lost) would keep it waiting half a minute.
 void TBasicPortAudioIO::StopStreamBeforeDestruction() {
   if (PAConfig.Stream.load() == nullptr) return;
-  if (PA_stop_and_close_Stream() != 0) ShowMessage("Error while PA_stop_and_close_Stream()");
+  if (const int32_t r = StopAndCloseStream(true); r != 0) ShowFailure("PA_stop_and_close_Stream()", r);
 }
 
 void TBasicPortAudioIO::PA_InitConfig() {
@@ -195,7 +203,7 @@ int32_t TBasicPortAudioIO::PA_open_and_start_Stream() {
   const PaDeviceInfo* outputInfo =
       PAConfig.OutputDevice != -1 ? Pa_GetDeviceInfo(PAConfig.OutputDevice) : nullptr;
   if (outputInfo == nullptr) {
-    ShowMessage("Error: No (default) output device available.");
+    ShowMessage(kNoOutputDeviceMessage);
     return kNoOutputDevice;
   }
   PAConfig.OutputParameters.suggestedLatency = outputInfo->defaultLowOutputLatency;
@@ -225,6 +233,8 @@ int32_t TBasicPortAudioIO::PA_open_and_start_Stream() {
   r = Pa_StartStream(stream);
   if (r != 0) return r;
   PAConfig.IsRunning = true;
+  PAConfig.StreamLost = false;
+  ++PAConfig.StreamsStarted;
   return 0;
 }
 
@@ -232,12 +242,7 @@ void TBasicPortAudioIO::CloseStaleStream() {
   if (PaStream* stale = PAConfig.Stream.exchange(nullptr); stale != nullptr) Pa_CloseStream(stale);
 }
 
-bool TBasicPortAudioIO::PA_RescanDevices(std::string& refusal) {
-  const std::string reason = FSession.TerminationRefusal();
-  if (!reason.empty()) {
-    refusal = "Audio devices not rescanned: " + reason + ". A restart lists the devices present now.";
-    return false;
-  }
+void TBasicPortAudioIO::PA_RescanDevices() {
   CloseStaleStream();
   // Device indices are PortAudio's, valid for one initialisation: the
   // choice is carried over by name.
@@ -245,7 +250,7 @@ bool TBasicPortAudioIO::PA_RescanDevices(std::string& refusal) {
   const std::string inputName = DeviceNameOf(PAConfig.InputDevice);
   const std::string outputName = DeviceNameOf(PAConfig.OutputDevice);
   Pa_Terminate();  // fails only when an initialisation failed: nothing to terminate
-  if (FSession.Initialize() != paNoError) ShowMessage("Error while Pa_Initialize()");
+  if (const PaError r = FSession.Initialize(); r != paNoError) ShowFailure("Pa_Initialize()", r);
   PAConfig.InputDevice = -1;
   PAConfig.OutputDevice = -1;
   // A host API that has gone, or has no device now, gives way to the
@@ -253,35 +258,33 @@ bool TBasicPortAudioIO::PA_RescanDevices(std::string& refusal) {
   const int32_t hostApi = HostApiNamed(hostApiName);
   if (hostApi < 0 || PA_SelectHostAPI(hostApi) != 0) {
     PA_SelectDefaultHostAPI();
-    return true;
+    return;
   }
   FindFirstDevice(hostApi, &TBasicPortAudioIO::PA_GetDeviceMaxInputChannels, PAConfig.InputDevice,
                   PAConfig.DeviceNumInputChannels, &inputName);
   FindFirstDevice(hostApi, &TBasicPortAudioIO::PA_GetDeviceMaxOutputChannels, PAConfig.OutputDevice,
                   PAConfig.DeviceNumOutputChannels, &outputName);
-  return true;
 }
 
-int32_t TBasicPortAudioIO::PA_stop_and_close_Stream() {
-  const bool wasRunning = PAConfig.IsRunning;
+int32_t TBasicPortAudioIO::PA_stop_and_close_Stream() { return StopAndCloseStream(PAConfig.StreamLost); }
+
+int32_t TBasicPortAudioIO::StopAndCloseStream(bool abort) {
   PAConfig.IsRunning = false;
   PaStream* stream = PAConfig.Stream.load();
-  if (wasRunning && LostWithItsJackServer(stream)) {
-    // Reported as the stop's failure, and left to PortAudio unclosed: the
-    // program stays responsive and may open a stream on another host API.
-    ShowStreamError("Pa_StopStream", paDeviceUnavailable);
-    FSession.KeepUnclosableStream();
-    PAConfig.Stream.store(nullptr);
-    return paDeviceUnavailable;
-  }
-  int32_t r = Pa_StopStream(stream);
-  if (r != 0) ShowStreamError("Pa_StopStream", r);
+  // A JACK stream stops in a process cycle of its server: once the server
+  // has gone, stand-in cycles give it that cycle (see LostJackClients.h).
+  const bool lostJack = Pa_GetStreamHostApiType(stream) == paJACK && JackServerLost();
+  std::optional<TLostJackCycles> cycles;
+  if (lostJack) cycles.emplace();
+  const bool aborting = abort || lostJack;
+  int32_t r = aborting ? Pa_AbortStream(stream) : Pa_StopStream(stream);
+  if (r != 0) ShowStreamError(aborting ? "Pa_AbortStream" : "Pa_StopStream", r);
   if (LeavingJackToProcessEnd(stream)) {
     // Stopped, so that no callback runs any more, and left open.
     PAConfig.Stream.store(nullptr);
     return r;
   }
-  LetJackGraphSettle(stream);
+  if (!lostJack) LetJackGraphSettle(stream);
   r = Pa_CloseStream(stream);
   if (r != 0) ShowStreamError("Pa_CloseStream", r);
   PAConfig.Stream.store(nullptr);
@@ -356,6 +359,11 @@ std::string TBasicPortAudioIO::PA_CpuLoadStr() const {
 }
 
 std::string TBasicPortAudioIO::PA_TimeStr() const { return SecondsToTimeStr(PAConfig.StreamTime.load()); }
+
+std::string ErrorCodeText(int32_t code) {
+  const std::string text = code == kNoOutputDevice ? "no output device" : TextOf(Pa_GetErrorText(code));
+  return std::to_string(code) + " (" + text + ")";
+}
 
 std::string SecondsToTimeStr(uint32_t seconds) {
   return std::to_string(seconds / 3600) + ":" + TwoDigits((seconds / 60) % 60) + ":" +

@@ -9,8 +9,9 @@
 // It produces no audio itself: the stream callback is handed to the
 // constructor and gets the object as its user data. Every operation runs on
 // the GUI thread; the callback runs on PortAudio's thread and may read
-// Stream, FramesPerCallback and SilenceBuffer and write CpuLoad, StreamTime
-// and StreamTimeOrigin. The configuration changes only while no stream runs.
+// Stream, FramesPerCallback and SilenceBuffer and write CpuLoad, StreamTime,
+// StreamTimeOrigin and CallbackCount. The configuration changes only while
+// no stream runs.
 #pragma once
 
 #include <portaudio.h>
@@ -40,6 +41,13 @@ struct TPortaudioConfig {
   // From a successful PA_open_and_start_Stream until the next
   // PA_stop_and_close_Stream. GUI thread only.
   bool IsRunning = false;
+  // Successful PA_open_and_start_Stream calls so far: tells one running
+  // stream from the next. GUI thread only.
+  uint64_t StreamsStarted = 0;
+  // The running stream has lost its device (see TStreamWatch): it is
+  // aborted rather than stopped, since a stop would wait for buffers the
+  // device no longer takes. Cleared by each start. GUI thread only.
+  bool StreamLost = false;
   uint8_t StreamType = 0;                // 1: ask for all input channels of the device
   int32_t DeviceNumInputChannels = 2;    // of the input device of the last selection
   int32_t DeviceNumOutputChannels = 2;   // of the output device of the last selection
@@ -63,6 +71,10 @@ struct TPortaudioConfig {
   // origin of StreamTime; NaN until that callback. Written by the callback,
   // and by PA_open_and_start_Stream before the stream starts.
   std::atomic<double> StreamTimeOrigin{std::numeric_limits<double>::quiet_NaN()};
+  // Callbacks of every stream so far. A count that stops while the stream
+  // runs tells that the device stopped calling back. Written by the
+  // callback.
+  std::atomic<uint64_t> CallbackCount{0};
 };
 
 class TBasicPortAudioIO : public QObject {
@@ -92,10 +104,8 @@ class TBasicPortAudioIO : public QObject {
   // a USB device that appeared since). The host API in use and its devices
   // are kept, by name, where they still exist; in place of a host API that
   // has gone or has no devices comes the default one with its first
-  // devices. False, with the reason as a log line in refusal, when
-  // PortAudio cannot be terminated without harm (it has lost a JACK
-  // server); everything then stays as it was.
-  bool PA_RescanDevices(std::string& refusal);
+  // devices.
+  void PA_RescanDevices();
 
   std::string PA_GetVersionIntLine() const;
   std::string PA_GetVersionTextLine() const;
@@ -134,6 +144,9 @@ class TBasicPortAudioIO : public QObject {
   std::string PA_CpuLoadStr() const;
   // "h:mm:ss" of StreamTime: the time since the stream started.
   std::string PA_TimeStr() const;
+  // The JACK server the JACK host API was asked to join at the last
+  // initialisation of PortAudio.
+  const std::string& PA_JackServerName() const { return FSession.JackServerName(); }
 
   TPortaudioConfig PAConfig;
   uint8_t ActiveStereoInput = 0;  // read by nothing in the program
@@ -157,6 +170,9 @@ class TBasicPortAudioIO : public QObject {
   // unchanged when there is none.
   void FindFirstDevice(int32_t hostApi, ChannelCountOf channelsOf, int32_t& device,
                        int32_t& channels, const std::string* name = nullptr) const;
+  // PA_stop_and_close_Stream; abort drops what the device still holds
+  // instead of waiting for it to be played.
+  int32_t StopAndCloseStream(bool abort);
   // Closes a stream that opened but failed to start.
   void CloseStaleStream();
   int32_t CheckFormat(const PaStreamParameters* input, double sampleRate) const;
@@ -164,6 +180,10 @@ class TBasicPortAudioIO : public QObject {
   // This object's initialisation of PortAudio, and whether it may end it.
   TPortAudioSession FSession;
 };
+
+// A result of the stream object's operations with what it means, for the
+// user: "-9997 (Invalid sample rate)", PortAudio's own text beside its code.
+std::string ErrorCodeText(int32_t code);
 
 // t seconds as "h:mm:ss"; hours are neither wrapped at 24 nor padded.
 std::string SecondsToTimeStr(uint32_t seconds);

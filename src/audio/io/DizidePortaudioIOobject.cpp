@@ -189,6 +189,7 @@ int PlayerCallback(const void* input, void* output, unsigned long /*frameCount*/
   auto* stream = static_cast<TBasicPortAudioIO*>(userData);
   uint32_t streamTime = 0;
   if (stream != nullptr) {
+    stream->PAConfig.CallbackCount.fetch_add(1, std::memory_order_relaxed);
     stream->PAConfig.CpuLoad.store(Pa_GetStreamCpuLoad(stream->PAConfig.Stream.load()),
                                    std::memory_order_relaxed);
     streamTime = SecondsSinceStart(stream->PAConfig.StreamTimeOrigin, timeInfo);

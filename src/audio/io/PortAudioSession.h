@@ -1,9 +1,8 @@
 // SPDX-License-Identifier: MIT
 // TPortAudioSession: what the stream object knows of its initialisation of
-// PortAudio. It initialises PortAudio under the program's JACK client name,
-// remembers the JACK server and client that initialisation joined and the
-// streams PortAudio holds but can never close, and from these tells when
-// terminating PortAudio would abort or hang the program. GUI thread only.
+// PortAudio. It initialises PortAudio under the program's JACK client name
+// and remembers the JACK server that initialisation asked for, so that a
+// lost server can be named. GUI thread only.
 #pragma once
 
 #include <portaudio.h>
@@ -14,27 +13,15 @@ namespace dizide {
 
 class TPortAudioSession {
  public:
-  // Pa_Initialize's result. Afterwards the session knows which JACK server
-  // and client it joined (none without a JACK host API).
+  // Pa_Initialize's result.
   PaError Initialize();
 
-  // PortAudio keeps a stream lost with its JACK server: it can never close
-  // it, and Pa_Terminate would hang in trying.
-  void KeepUnclosableStream() { ++FUnclosableStreams; }
-
-  // Why Pa_Terminate must not be called now; empty when it may.
-  std::string TerminationRefusal() const;
+  // The JACK server the last initialisation asked for, as libjack names
+  // it: JACK_DEFAULT_SERVER, else "default".
+  const std::string& JackServerName() const { return FJackServerName; }
 
  private:
-  // Whether PortAudio's JACK client is still a client of its server.
-  bool JackClientServed() const;
-
-  int FUnclosableStreams = 0;  // streams PortAudio holds and cannot close
-  // The JACK server of the last initialisation as libjack names it, and the
-  // name the server gave PortAudio's client there (ours, or ours with a
-  // number when another client has it); empty without a JACK host API.
   std::string FJackServerName;
-  std::string FJackClientName;
 };
 
 }  // namespace dizide

@@ -162,8 +162,8 @@ void TPortaudioAPIselector::ButtonEditClick() {
   if (!Editing) RescanDevices();
   const int r = PortAudioIO->PA_open_and_start_Stream();
   if (r != 0) {
-    ShowMessage("PortaudioAPIselector:  Error while PA_open_and_start_Stream() = " +
-                std::to_string(r) + "\r\n\r\n" + PortAudioIO->PA_GetLastHostErrorText());
+    ShowMessage("PortaudioAPIselector:  Error while PA_open_and_start_Stream() = " + ErrorCodeText(r) +
+                "\r\n\r\n" + PortAudioIO->PA_GetLastHostErrorText());
     return;
   }
   ButtonEdit->setText(QStringLiteral("Edit Audio Settings"));
@@ -174,14 +174,9 @@ void TPortaudioAPIselector::ButtonEditClick() {
 }
 
 // The lists show the stream object's host API and devices as they are after
-// the rescan; when PortAudio cannot be initialised again they stay as they
-// were and the log says why.
+// the rescan.
 void TPortaudioAPIselector::RescanDevices() {
-  std::string refusal;
-  if (!PortAudioIO->PA_RescanDevices(refusal)) {
-    if (ReportMemo != nullptr) MemoAppend(ReportMemo, refusal);
-    return;
-  }
+  PortAudioIO->PA_RescanDevices();
   const int32_t input = PortAudioIO->PA_InputDevice(), output = PortAudioIO->PA_OutputDevice();
   FillLists(*PortAudioIO, ComboAPI, ComboInput, ComboOutput, PortAudioIO->PA_HostAPI());
   // FillLists chooses the first devices; the rescan kept the chosen ones.

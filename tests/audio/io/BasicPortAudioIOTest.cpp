@@ -59,23 +59,36 @@ TEST(BasicPortAudioIO, JackAt44100RunsAndReportsLoadAndTime) {
 
 // On every host API of the rig the player's stream time counts from the
 // stream's first callback, whatever PortAudio's clock reads, and a stream
-// opened and started again counts from 0 again.
+// opened and started again counts from 0 again. The checks hold however
+// late this thread looks: it waits for thresholds, never for one second's
+// reading, which a thread held up on a busy machine can miss.
 TEST(BasicPortAudioIO, StreamTimeCountsFromTheStartOfEachStream) {
+  using Clock = std::chrono::steady_clock;
   for (const TRigDevice& d : EveryRigDevice()) {
     SCOPED_TRACE(d.Name);
     const std::shared_ptr<void> device = d.Start();
     TMainWindowStandIn window;
+    const Clock::time_point opened = Clock::now();
     TDizidePortAudioIO player(nullptr, PlayerCallback);
     ASSERT_TRUE(player.PA_IsRunning());
-    const auto reads = [&](const char* text) {
-      return TMainWindowStandIn::ProcessEventsUntil([&] { return player.PA_TimeStr() == text; }, 20s);
+    // Read before the clock: the time since the open is then an upper bound
+    // of what a count from this stream's first callback can read (rounded).
+    const auto countsFromItsStart = [&](Clock::time_point start) {
+      const uint32_t counted = player.PAConfig.StreamTime.load();
+      const double since = std::chrono::duration<double>(Clock::now() - start).count();
+      return counted <= since + 0.5;
     };
-    EXPECT_TRUE(reads("0:00:02")) << player.PA_TimeStr();
+    EXPECT_TRUE(TMainWindowStandIn::ProcessEventsUntil([&] { return player.PAConfig.StreamTime.load() >= 2; }, 20s))
+        << player.PA_TimeStr();
+    EXPECT_TRUE(countsFromItsStart(opened)) << player.PA_TimeStr();
 
     EXPECT_EQ(player.PA_stop_and_close_Stream(), 0);
+    const Clock::time_point reopened = Clock::now();
     ASSERT_EQ(player.PA_open_and_start_Stream(), 0);
-    // Counting on from the first stream's origin would never read 1 again.
-    EXPECT_TRUE(reads("0:00:01")) << player.PA_TimeStr();
+    EXPECT_TRUE(TMainWindowStandIn::ProcessEventsUntil([&] { return player.PAConfig.StreamTime.load() >= 1; }, 20s))
+        << player.PA_TimeStr();
+    // Counting on from the first stream's origin would read 2 more than this.
+    EXPECT_TRUE(countsFromItsStart(reopened)) << player.PA_TimeStr();
     EXPECT_TRUE(window.MessageBoxes.empty());
   }
 }
@@ -84,7 +97,8 @@ TEST(BasicPortAudioIO, JackAt48000RefusesThenRunsAt48000) {
   TJackDummyServer jack(48000);
   TMainWindowStandIn window;
   TBasicPortAudioIO io(nullptr, SilentCallback, 0);
-  EXPECT_EQ(window.MessageBoxes, std::vector<std::string>{"Error with 44100 in PortAudioOpenStream -9997"});
+  EXPECT_EQ(window.MessageBoxes,
+            std::vector<std::string>{"Error with 44100 in PortAudioOpenStream -9997 (Invalid sample rate)"});
   EXPECT_TRUE(io.PA_IsRunning());
   EXPECT_EQ(io.PA_SampleRate(), 48000u);
 }
@@ -93,9 +107,12 @@ TEST(BasicPortAudioIO, NoDeviceLeavesAWorkingObjectThatIsNotRunning) {
   TAudioEnvironment none;
   TMainWindowStandIn window;
   auto io = std::make_unique<TBasicPortAudioIO>(nullptr, SilentCallback, 0);
-  EXPECT_EQ(window.MessageBoxes,
-            (std::vector<std::string>{"Error: No (default) output device available.",
-                                      "Error while PA_open_and_start_Stream() = -2"}));
+  // One box: what is missing and what to do.
+  const std::vector<std::string> noDevice = {
+      "Error: No (default) output device available. PortAudio finds no audio device to play on: connect one or "
+      "start an audio server (JACK), then press the audio settings' button (\"Edit Audio Settings\" or "
+      "\"Activate new Settings\")."};
+  EXPECT_EQ(window.MessageBoxes, noDevice);
   EXPECT_FALSE(io->PA_IsRunning());
   EXPECT_EQ(io->PA_OutputDevice(), -1);
   EXPECT_EQ(io->PA_InputDevice(), -1);
@@ -104,7 +121,7 @@ TEST(BasicPortAudioIO, NoDeviceLeavesAWorkingObjectThatIsNotRunning) {
 
   window.MessageBoxes.clear();
   EXPECT_EQ(io->PA_open_and_start_Stream(), -2);
-  EXPECT_EQ(window.MessageBoxes, std::vector<std::string>{"Error: No (default) output device available."});
+  EXPECT_EQ(window.MessageBoxes, noDevice);
 
   // A host API that PortAudio knows nothing about selects nothing.
   EXPECT_EQ(io->PA_SelectHostAPI(99), -1);

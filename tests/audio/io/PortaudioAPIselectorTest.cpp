@@ -352,9 +352,9 @@ TEST_F(PortaudioAPIselectorTest, ActivationRefusedAtBothRatesKeepsEditing) {
   Click();
   EXPECT_FALSE(player.PA_IsRunning());
   const std::vector<std::string> expected = {
-      "Error with 44100 in PortAudioOpenStream -9997",
-      "Error with 48000 in PortAudioOpenStream -9997",
-      "PortaudioAPIselector:  Error while PA_open_and_start_Stream() = -9997\r\n\r\n" +
+      "Error with 44100 in PortAudioOpenStream -9997 (Invalid sample rate)",
+      "Error with 48000 in PortAudioOpenStream -9997 (Invalid sample rate)",
+      "PortaudioAPIselector:  Error while PA_open_and_start_Stream() = -9997 (Invalid sample rate)\r\n\r\n" +
           player.PA_GetLastHostErrorText(),
   };
   EXPECT_EQ(Win.MessageBoxes, expected);

@@ -221,15 +221,15 @@ constexpr bool kSanitized = false;
 
 // A 48 kHz file loaded for a 44.1 kHz stream while the address space has
 // room for its steps up to one allocation: its block of samples, their
-// float copy or the converted floats. The load
-// ends, a box and the log say how much memory it lacked, and the file
-// loaded before plays, every sample once and in order.
+// float copy or the converted floats. The load ends, a box and the log say
+// how much memory it lacked, and the file loaded before plays, every sample
+// once and in order.
 TEST(OutOfMemory, EachAllocationOfAConvertedLoadFailsCleanlyAndTheFileBeforePlays) {
   if (kSanitized) GTEST_SKIP() << "the sanitizers' allocators abort instead of failing an allocation";
   constexpr int64_t kFrames = 40 * 48000;
   struct TRow {
     const char* allocation;
-    uint64_t roomKiB;  // beyond what the window maps before the load
+    uint64_t roomKiB;     // beyond what the window maps before the load
     std::string lacking;  // what the box says the load lacks
   };
   // 7.3 MiB of samples, 14.6 MiB of floats, 13.5 MiB converted; the block

@@ -12,7 +12,9 @@ constexpr uint64_t kBytesPerMiB = uint64_t{1} << 20;
 std::string Quoted(const std::string& fileName) { return "\"" + fileName + "\""; }
 
 // Whole MiB, rounded up: a need of a few bytes still reads as 1 MiB.
-std::string MiB(uint64_t bytes) { return std::to_string(bytes / kBytesPerMiB + (bytes % kBytesPerMiB != 0 ? 1 : 0)); }
+std::string MiB(uint64_t bytes) {
+  return std::to_string(bytes / kBytesPerMiB + (bytes % kBytesPerMiB != 0 ? 1 : 0));
+}
 
 // A library's text as part of a sentence: without the full stop and the
 // spaces some of them end with.

@@ -41,7 +41,7 @@ struct TLoadOutcome {
   bool Failed() const { return Status != TLoadStatus::Ok; }
 };
 
-// An allocation of bytes that failed.
+// An allocation of bytes that failed; 0 when its size is not known.
 TLoadOutcome NoMemoryFor(uint64_t bytes);
 
 // The result code of a load that ended with outcome: 0, kLoadCancelled, a

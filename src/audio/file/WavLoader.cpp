@@ -7,7 +7,6 @@
 
 #include <algorithm>
 #include <climits>
-#include <cmath>
 #include <limits>
 #include <new>
 #include <optional>
@@ -22,7 +21,7 @@ namespace dizide {
 namespace {
 
 constexpr int kSliceSamples = INT_MAX;  // libsamplerate's array routines take an int length
-constexpr uint64_t kUnknownSize = std::numeric_limits<uint64_t>::max();
+constexpr uint64_t kUnknownSize = 0;  // NoMemoryFor's size when it is too large to tell
 // Frames of the first block for a stream whose length libsndfile cannot
 // tell (an Ogg stream it cannot find the end of): 12 s at 44.1 kHz, then
 // twice as many each time it is full.
@@ -165,11 +164,10 @@ TLoadOutcome OpenFailure() {
 TLoadOutcome ConvertToDeviceRate(TDecodedWav& wav, uint32_t deviceRate, TLoadProgress& progress) {
   const auto channels = static_cast<uint32_t>(wav.Info.channels);
   const std::string rates = std::to_string(wav.Info.samplerate) + " Hz to " + std::to_string(deviceRate) + " Hz";
+  const TLoadOutcome tooLong(TLoadStatus::ConversionFailed, 0,
+                             "it is too long to convert from " + rates + " in one piece");
   if (wav.Frames > std::numeric_limits<int32_t>::max() || deviceRate > std::numeric_limits<int32_t>::max())
-    return {TLoadStatus::ConversionFailed, 0, "it is too long to convert from " + rates + " in one piece"};
-  const double ratio = static_cast<double>(deviceRate) / wav.Info.samplerate;
-  const int64_t outputFrames = std::llround(static_cast<double>(wav.Frames) * ratio);
-  const uint64_t outputBytes = BlockBytes(outputFrames, channels, sizeof(float));
+    return tooLong;
   std::unique_ptr<float[]> floats = ShortToFloat(wav.Block, channels, wav.Frames);
   if (floats == nullptr) return NoMemoryFor(BlockBytes(wav.Frames, channels, sizeof(float)));
   int32_t converted = 0;
@@ -179,7 +177,7 @@ TLoadOutcome ConvertToDeviceRate(TDecodedWav& wav, uint32_t deviceRate, TLoadPro
   } catch (const TConversionOutOfMemory& e) {
     return NoMemoryFor(e.Bytes);
   } catch (const std::length_error&) {  // its output would not fit a count
-    return NoMemoryFor(outputBytes);
+    return tooLong;
   }
   if (progress.Cancelled()) return {TLoadStatus::Cancelled};
   if (converted <= 0) return {TLoadStatus::ConversionFailed, 0, "libsamplerate cannot convert " + rates};

@@ -27,6 +27,7 @@
 #include "audio/file/SoundFileInfo.h"
 #include "audio/io/LastOutputBuffer.h"
 #include "audio/io/MainWindowMessages.h"
+#include "audio/io/WakeOnChange.h"
 #include "platform/Application.h"
 #include "platform/Memo.h"
 #include "platform/MessageBox.h"
@@ -181,8 +182,7 @@ std::string StatusFlagsName(WPARAM flags) {
 TForm1::TForm1(QWidget* parent) : QWidget(parent) {
   CreateControls();
   FFrameClock = new TFrameClock(this);
-  connect(FFrameClock, &TFrameClock::BeforeFrame, this, &TForm1::DrawDueWaveForm);
-  connect(FFrameClock, &TFrameClock::BeforeFrame, this, &TForm1::ShowStreamCaptions);
+  connect(FFrameClock, &TFrameClock::BeforeFrame, this, &TForm1::UpdateFrame);
   FHandle = AllocateWindowHandle(this);
   FormCreate();
   Form1 = this;
@@ -191,6 +191,7 @@ TForm1::TForm1(QWidget* parent) : QWidget(parent) {
 }
 
 TForm1::~TForm1() {
+  StreamWake.Disarm();
   Application::SetMainFormHandle(0);
   ReleaseWindowHandle(FHandle);
   Application::RemoveOnIdleHandler(FIdleHandlerId);
@@ -276,7 +277,6 @@ void TForm1::FormCreate() {
   PlayerIO = FPlayer.get();
   LockControls(false);
   LastOutputBuffer.Clear();
-  FDrawnPublishCount = LastOutputBuffer.PublishCount();
   FIdleHandlerId = Application::AddOnIdleHandler([this](bool& done) { AppIdle(done); });
 }
 
@@ -292,9 +292,7 @@ void TForm1::FormShow() {
   LevelMeter = new TAudioLevelMeterEx(this, mmPeak);
   LevelMeter->move(250, 218);
   LevelMeter->SetOrientation(false);
-  // The meter measures on its own ticks and draws at the window's frames.
-  connect(LevelMeter, &TAudioLevelMeterGUI::FrameWanted, FFrameClock, &TFrameClock::RequestFrame);
-  connect(FFrameClock, &TFrameClock::BeforeFrame, LevelMeter, &TAudioLevelMeterGUI::DrawPending);
+  // The meter measures and draws at the window's frames (UpdateFrame).
   LevelMeter->show();  // a child added to a window being shown starts hidden
   setFixedHeight(kShownHeightPx);
   PostMessage(FHandle, LM_AUTOSTART, 0, 0);
@@ -316,6 +314,7 @@ void TForm1::DispatchMessage(const TWindowMessageEvent& message) {
     case LM_ENDOFDATA: LMEndOfData(message); break;
     case LM_STATUSFLAGS: LMStatusFlags(message); break;
     case LM_APISELECTOR: LMAPISelector(message); break;
+    case LM_STREAMCHANGE: LMStreamChange(message); break;
     default: break;
   }
 }
@@ -474,40 +473,62 @@ void TForm1::LMStatusFlags(const TWindowMessageEvent& message) {
   StaticTextPAFlags->setText(QStringLiteral("$") + ToQString(UpperHex(message.WParam, 8)));
 }
 
+// Frames come while something moves on the screen: while playing, and
+// until the meter has settled. At rest the window sleeps until the stream
+// has something new to show (LM_STREAMCHANGE) or the user does something;
+// this idle handler sees when that starts something moving.
 void TForm1::AppIdle(bool& done) {
   done = true;
-  if (LastOutputBuffer.Get() == nullptr || PlayerIO == nullptr) return;
+  if (!FFrameClock->Pending() && FramesWanted()) FFrameClock->RequestFrame();
+}
+
+bool TForm1::FramesWanted() const {
+  return (PlayerIO != nullptr && PlayerIO->Playing.load()) || (LevelMeter != nullptr && !LevelMeter->Settled());
+}
+
+void TForm1::LMStreamChange(const TWindowMessageEvent&) { FFrameClock->RequestFrame(); }
+
+// A frame: everything shown is brought up to the blocks the stream has
+// sent by nowNs; then the next frame is asked for, or the window rests with
+// StreamWake armed with the captions it shows.
+void TForm1::UpdateFrame(int64_t nowNs) {
+  if (PlayerIO == nullptr) return;
+  const int64_t exactUntil = LastOutputBuffer.Collect(nowNs);
+  const uint64_t collected = LastOutputBuffer.PublishCount();
   if (PlayerIO->Playing.load()) {
     ScrollBar1->setValue(static_cast<int>(PlayerIO->Player_BufferPos()));
-    // A new block is drawn at the next frame, the newest one by then: the
-    // blocks come faster than the screen shows them.
-    const uint64_t published = LastOutputBuffer.PublishCount();
-    if (published != FDrawnPublishCount) {
-      FDrawnPublishCount = published;
-      FWaveFormDue = true;
-      FFrameClock->RequestFrame();
-    }
+    DrawNewWaveForm();
   }
-  // The captions take their texts at the next frame: the CPU load changes
-  // with every block, faster than the screen shows it, and may come back to
-  // the text shown before the frame comes.
-  FCpuLoadText = ToQString(PlayerIO->PA_CpuLoadStr());
-  FTimeText = ToQString(PlayerIO->PA_TimeStr());
-  if (StaticTextCpuLoad->text() != FCpuLoadText || StaticTextPATime->text() != FTimeText) FFrameClock->RequestFrame();
+  if (LevelMeter != nullptr) LevelMeter->MeasureDueTicks(exactUntil);
+  const auto [cpuLoad, seconds] = ShowStreamCaptions();
+  if (FramesWanted()) {
+    StreamWake.Disarm();
+    FFrameClock->RequestFrame();
+    return;
+  }
+  StreamWake.Arm(cpuLoad, seconds);
+  // A block sent since it looked went by unchecked: one more frame sees it.
+  if (LastOutputBuffer.PublishCount() != collected) FFrameClock->RequestFrame();
 }
 
-void TForm1::ShowStreamCaptions() {
-  if (FCpuLoadText.isEmpty()) return;  // no block published yet
-  if (StaticTextCpuLoad->text() != FCpuLoadText) StaticTextCpuLoad->setText(FCpuLoadText);
-  if (StaticTextPATime->text() != FTimeText) StaticTextPATime->setText(FTimeText);
+std::pair<int64_t, uint32_t> TForm1::ShowStreamCaptions() {
+  const int64_t cpuLoad = CpuLoadTenthsOfPercent(PlayerIO->PAConfig.CpuLoad.load());
+  const uint32_t seconds = PlayerIO->PAConfig.StreamTime.load();
+  if (LastOutputBuffer.Newest() == nullptr) return {cpuLoad, seconds};  // no block published yet
+  const QString cpuLoadText = ToQString(CpuLoadTenthsToStr(cpuLoad));
+  const QString timeText = ToQString(SecondsToTimeStr(seconds));
+  if (StaticTextCpuLoad->text() != cpuLoadText) StaticTextCpuLoad->setText(cpuLoadText);
+  if (StaticTextPATime->text() != timeText) StaticTextPATime->setText(timeText);
+  return {cpuLoad, seconds};
 }
 
-// At a frame: the view shows the block sent to the output last, while the
-// player plays; once stopped, the view keeps what it shows.
-void TForm1::DrawDueWaveForm() {
-  if (!FWaveFormDue) return;
-  FWaveFormDue = false;
-  if (PlayerIO != nullptr && PlayerIO->Playing.load()) DrawWaveForm(LastOutputBuffer.Get());
+// At a frame while playing: the view shows the block sent to the output
+// last; once stopped, the view keeps what it shows.
+void TForm1::DrawNewWaveForm() {
+  const TSentBlock* newest = LastOutputBuffer.Newest();
+  if (newest == nullptr || newest->Number == FDrawnBlock) return;
+  FDrawnBlock = newest->Number;
+  DrawWaveForm(newest->Samples.data());
 }
 
 void TForm1::DrawWaveForm(const int16_t* samples) {

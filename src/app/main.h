@@ -18,6 +18,7 @@
 #include <memory>
 #include <optional>
 #include <string>
+#include <utility>
 #include <vector>
 
 #include "app/BufferScrollBar.h"
@@ -85,6 +86,8 @@ class TForm1 : public QWidget {
   WindowHandle Handle() const { return FHandle; }
   // Paces the window's repaints: at most one a frame.
   const TFrameClock& FrameClock() const { return *FFrameClock; }
+  // Frames a second (kDefaultFrameRateHz unless set), at most the screen's refresh.
+  void SetFrameRate(int hz) { FFrameClock->SetRateHz(hz); }
 
   // 0 when loaded; otherwise the player's result and nothing changes.
   int32_t LoadAudioFile(const std::string& fileName);
@@ -115,6 +118,7 @@ class TForm1 : public QWidget {
   void LMEndOfData(const TWindowMessageEvent& message);
   void LMStatusFlags(const TWindowMessageEvent& message);
   void LMAPISelector(const TWindowMessageEvent& message);
+  void LMStreamChange(const TWindowMessageEvent& message);
 
  protected:
   bool event(QEvent* e) override;
@@ -129,8 +133,11 @@ class TForm1 : public QWidget {
   void CreateControls();
   void DispatchMessage(const TWindowMessageEvent& message);
   std::optional<std::string> DroppedFile(const QDropEvent& e) const;
-  void DrawDueWaveForm();
-  void ShowStreamCaptions();
+  void UpdateFrame(int64_t nowNs);
+  bool FramesWanted() const;
+  void DrawNewWaveForm();
+  // Shows the stream's CPU load and time; returns them as shown.
+  std::pair<int64_t, uint32_t> ShowStreamCaptions();
   bool ShowsPolylineOf(const int16_t* samples, int n, int h) const;
 
   std::unique_ptr<TDizidePortAudioIO> FPlayer;
@@ -138,10 +145,7 @@ class TForm1 : public QWidget {
   int FIdleHandlerId = 0;
   bool FShown = false;                // FormShow runs on the first show only
   TFrameClock* FFrameClock = nullptr;  // a child of the window
-  uint64_t FDrawnPublishCount = 0;    // LastOutputBuffer's count when the view was last drawn
-  bool FWaveFormDue = false;          // a new block waits for the next frame
-  QString FCpuLoadText;               // the stream's CPU load and time as the next frame shows them
-  QString FTimeText;
+  uint64_t FDrawnBlock = UINT64_MAX;  // the number of the block the view shows while playing
   std::vector<QPoint> FWavePoints;    // the polyline the view shows (none: blank), kept to draw without allocating
 };
 

@@ -2,9 +2,16 @@
 #include "meter/AudioLevelMeterWithDSP.h"
 
 #include <algorithm>
-#include <limits>
+
+#include "platform/TickCount.h"
 
 namespace dizide {
+namespace {
+
+constexpr int64_t kNsPerMs = 1000000;
+constexpr int64_t kMaxCatchUpNs = 1000000000;  // a second of ticks
+
+}  // namespace
 
 std::string ModeCaption(TMeterMode Mode) {
   switch (Mode) {
@@ -21,30 +28,65 @@ TAudioLevelMeterEx::TAudioLevelMeterEx(QWidget* AOwner, TMeterMode AMode)
   connect(this, &TAudioLevelMeterGUI::Click, this, [this] { ToggleMode(this); });
   FMeasurement.AutoFallback = true;
   SetModeText(ModeCaption(FMode));
-  Timer().setInterval(static_cast<int>(kTimerMs));
-}
-
-uint32_t TAudioLevelMeterEx::TimerInterval() const {
-  return static_cast<uint32_t>(Timer().interval());
+  // The ticks come with the window's frames, not from the idle timer.
+  Timer().stop();
 }
 
 void TAudioLevelMeterEx::SetTimerInterval(uint32_t Value) {
-  if (Value == TimerInterval()) return;
-  // QTimer counts in int: a larger value is as long as it can go.
+  // Kept within an int, as long as a timer's interval can be.
   const uint32_t longest = std::numeric_limits<int>::max();
-  Timer().setInterval(static_cast<int>(std::clamp(Value, kMinTimerMs, longest)));
+  const uint32_t interval = std::clamp(Value, kMinTimerMs, longest);
+  if (interval == FTickMs) return;
+  FTickMs = interval;
+  FRest = TRest::None;  // the fallback's speed changes with it
+}
+
+bool TAudioLevelMeterEx::ParentShown() const {
+  const QWidget* parent = parentWidget();
+  return parent != nullptr && parent->isVisible();
 }
 
 void TAudioLevelMeterEx::UpdateMeter(QObject* /*Sender*/) {
-  const QWidget* parent = parentWidget();
-  if (parent == nullptr || !parent->isVisible()) return;
-  TLevelReadings readings{};
-  FMeasurement.Measure(FMode, TimerInterval(), readings);
-  ShowLevels(readings.PeakL, readings.PeakR, readings.LevelL, readings.LevelR);
+  if (!ParentShown()) return;
+  LastOutputBuffer.Collect(MonotonicNs());
+  Tick(LastOutputBuffer.Newest());
+  Draw();
 }
+
+void TAudioLevelMeterEx::MeasureDueTicks(int64_t UntilNs) {
+  const int64_t interval = int64_t{FTickMs} * kNsPerMs;
+  if (FNextTickNs == kNoTickYet) FNextTickNs = UntilNs;
+  const int64_t behind = UntilNs - FNextTickNs;
+  if (behind > kMaxCatchUpNs) FNextTickNs += (behind - kMaxCatchUpNs) / interval * interval;
+  if (!ParentShown()) {
+    // Hidden, it neither measures nor draws; its ticks go by.
+    if (UntilNs >= FNextTickNs) FNextTickNs += ((UntilNs - FNextTickNs) / interval + 1) * interval;
+    return;
+  }
+  for (; FNextTickNs <= UntilNs; FNextTickNs += interval) Tick(LastOutputBuffer.BlockAt(FNextTickNs));
+  Draw();
+}
+
+bool TAudioLevelMeterEx::Settled() const { return FRest != TRest::None || !ParentShown(); }
+
+void TAudioLevelMeterEx::Tick(const TSentBlock* Block) {
+  if (Block != nullptr && !Block->Silent) {
+    FRest = TRest::None;
+    FMeasurement.Measure(FMode, FTickMs, Block->Samples.data(), FReadings);
+    return;
+  }
+  const TRest on = Block == nullptr ? TRest::OnNoBlock : TRest::OnSilence;
+  if (FRest == on) return;
+  const TAudioMeasurement before = FMeasurement;
+  FMeasurement.Measure(FMode, FTickMs, Block != nullptr ? Block->Samples.data() : nullptr, FReadings);
+  FRest = FMeasurement == before ? on : TRest::None;
+}
+
+void TAudioLevelMeterEx::Draw() { DrawLevels(FReadings.PeakL, FReadings.PeakR, FReadings.LevelL, FReadings.LevelR); }
 
 void TAudioLevelMeterEx::ToggleMode(QObject* /*Sender*/) {
   FMode = FMode == mmPeak ? mmQPPM : mmPeak;
+  FRest = TRest::None;
   SetModeText(ModeCaption(FMode));
   Invalidate();
 }

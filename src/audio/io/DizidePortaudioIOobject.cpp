@@ -13,6 +13,7 @@
 #include "audio/file/SampleRateConversion.h"
 #include "audio/io/LastOutputBuffer.h"
 #include "audio/io/MainWindowMessages.h"
+#include "audio/io/WakeOnChange.h"
 #include "platform/Application.h"
 #include "platform/WindowMessages.h"
 
@@ -183,9 +184,10 @@ int PlayerCallback(const void* input, void* output, unsigned long /*frameCount*/
   // casting the stream object down.
   auto* stream = static_cast<TBasicPortAudioIO*>(userData);
   uint32_t streamTime = 0;
+  double cpuLoad = 0.0;
   if (stream != nullptr) {
-    stream->PAConfig.CpuLoad.store(Pa_GetStreamCpuLoad(stream->PAConfig.Stream.load()),
-                                   std::memory_order_relaxed);
+    cpuLoad = Pa_GetStreamCpuLoad(stream->PAConfig.Stream.load());
+    stream->PAConfig.CpuLoad.store(cpuLoad, std::memory_order_relaxed);
     streamTime = SecondsSinceStart(stream->PAConfig.StreamTimeOrigin, timeInfo);
     stream->PAConfig.StreamTime.store(streamTime, std::memory_order_relaxed);
   }
@@ -198,8 +200,10 @@ int PlayerCallback(const void* input, void* output, unsigned long /*frameCount*/
       FillOutputBuffer(*static_cast<TPlayerState*>(stream->CallbackState), stream->PAConfig, input,
                        output);
     }
-    LastOutputBuffer.Publish(static_cast<const int16_t*>(output));
+    const auto* sent = static_cast<const int16_t*>(output);
+    LastOutputBuffer.Publish(sent);
     CallbackBusy.store(false, std::memory_order_release);
+    if (StreamWake.Due(sent, CpuLoadTenthsOfPercent(cpuLoad), streamTime)) PostToMainWindow(LM_STREAMCHANGE, 0, 0);
   }
   return paContinue;
 }

@@ -490,7 +490,7 @@ void TForm1::LMStreamChange(const TWindowMessageEvent&) { FFrameClock->RequestFr
 
 // A frame: everything shown is brought up to the blocks the stream has
 // sent by nowNs; then the next frame is asked for, or the window rests with
-// StreamWake armed with the captions it shows.
+// StreamWake armed with the time it shows.
 void TForm1::UpdateFrame(int64_t nowNs) {
   if (PlayerIO == nullptr) return;
   const int64_t exactUntil = LastOutputBuffer.Collect(nowNs);
@@ -500,26 +500,25 @@ void TForm1::UpdateFrame(int64_t nowNs) {
     DrawNewWaveForm();
   }
   if (LevelMeter != nullptr) LevelMeter->MeasureDueTicks(exactUntil);
-  const auto [cpuLoad, seconds] = ShowStreamCaptions();
+  const uint32_t seconds = ShowStreamCaptions();
   if (FramesWanted()) {
     StreamWake.Disarm();
     FFrameClock->RequestFrame();
     return;
   }
-  StreamWake.Arm(cpuLoad, seconds);
+  StreamWake.Arm(seconds);
   // A block sent since it looked went by unchecked: one more frame sees it.
   if (LastOutputBuffer.PublishCount() != collected) FFrameClock->RequestFrame();
 }
 
-std::pair<int64_t, uint32_t> TForm1::ShowStreamCaptions() {
-  const int64_t cpuLoad = CpuLoadTenthsOfPercent(PlayerIO->PAConfig.CpuLoad.load());
+uint32_t TForm1::ShowStreamCaptions() {
   const uint32_t seconds = PlayerIO->PAConfig.StreamTime.load();
-  if (LastOutputBuffer.Newest() == nullptr) return {cpuLoad, seconds};  // no block published yet
-  const QString cpuLoadText = ToQString(CpuLoadTenthsToStr(cpuLoad));
+  if (LastOutputBuffer.Newest() == nullptr) return seconds;  // no block published yet
+  const QString cpuLoadText = ToQString(PlayerIO->PA_CpuLoadStr());
   const QString timeText = ToQString(SecondsToTimeStr(seconds));
   if (StaticTextCpuLoad->text() != cpuLoadText) StaticTextCpuLoad->setText(cpuLoadText);
   if (StaticTextPATime->text() != timeText) StaticTextPATime->setText(timeText);
-  return {cpuLoad, seconds};
+  return seconds;
 }
 
 // At a frame while playing: the view shows the block sent to the output

@@ -18,7 +18,6 @@
 #include <memory>
 #include <optional>
 #include <string>
-#include <utility>
 #include <vector>
 
 #include "app/BufferScrollBar.h"
@@ -136,8 +135,8 @@ class TForm1 : public QWidget {
   void UpdateFrame(int64_t nowNs);
   bool FramesWanted() const;
   void DrawNewWaveForm();
-  // Shows the stream's CPU load and time; returns them as shown.
-  std::pair<int64_t, uint32_t> ShowStreamCaptions();
+  // Shows the stream's CPU load and time; returns the time's seconds as shown.
+  uint32_t ShowStreamCaptions();
   bool ShowsPolylineOf(const int16_t* samples, int n, int h) const;
 
   std::unique_ptr<TDizidePortAudioIO> FPlayer;

@@ -351,7 +351,8 @@ int32_t TBasicPortAudioIO::PA_GetDeviceMaxOutputChannels(int32_t device) const {
 }
 
 std::string TBasicPortAudioIO::PA_CpuLoadStr() const {
-  return CpuLoadTenthsToStr(CpuLoadTenthsOfPercent(PAConfig.CpuLoad.load()));
+  const long long tenthsOfPercent = std::llround(PAConfig.CpuLoad.load() * 1000.0);
+  return std::to_string(tenthsOfPercent / 10) + "," + std::to_string(tenthsOfPercent % 10) + " %";
 }
 
 std::string TBasicPortAudioIO::PA_TimeStr() const { return SecondsToTimeStr(PAConfig.StreamTime.load()); }
@@ -359,12 +360,6 @@ std::string TBasicPortAudioIO::PA_TimeStr() const { return SecondsToTimeStr(PACo
 std::string SecondsToTimeStr(uint32_t seconds) {
   return std::to_string(seconds / 3600) + ":" + TwoDigits((seconds / 60) % 60) + ":" +
          TwoDigits(seconds % 60);
-}
-
-int64_t CpuLoadTenthsOfPercent(double load) noexcept { return std::llround(load * 1000.0); }
-
-std::string CpuLoadTenthsToStr(int64_t tenthsOfPercent) {
-  return std::to_string(tenthsOfPercent / 10) + "," + std::to_string(tenthsOfPercent % 10) + " %";
 }
 
 }  // namespace dizide

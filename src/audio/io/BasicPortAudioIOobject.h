@@ -168,10 +168,4 @@ class TBasicPortAudioIO : public QObject {
 // t seconds as "h:mm:ss"; hours are neither wrapped at 24 nor padded.
 std::string SecondsToTimeStr(uint32_t seconds);
 
-// A CPU load (1 = one whole period) in tenths of a percent, rounded, and
-// those tenths as PA_CpuLoadStr shows them. No allocation in the first: the
-// callback tells by it when the shown load changes.
-int64_t CpuLoadTenthsOfPercent(double load) noexcept;
-std::string CpuLoadTenthsToStr(int64_t tenthsOfPercent);
-
 }  // namespace dizide

@@ -184,10 +184,9 @@ int PlayerCallback(const void* input, void* output, unsigned long /*frameCount*/
   // casting the stream object down.
   auto* stream = static_cast<TBasicPortAudioIO*>(userData);
   uint32_t streamTime = 0;
-  double cpuLoad = 0.0;
   if (stream != nullptr) {
-    cpuLoad = Pa_GetStreamCpuLoad(stream->PAConfig.Stream.load());
-    stream->PAConfig.CpuLoad.store(cpuLoad, std::memory_order_relaxed);
+    stream->PAConfig.CpuLoad.store(Pa_GetStreamCpuLoad(stream->PAConfig.Stream.load()),
+                                   std::memory_order_relaxed);
     streamTime = SecondsSinceStart(stream->PAConfig.StreamTimeOrigin, timeInfo);
     stream->PAConfig.StreamTime.store(streamTime, std::memory_order_relaxed);
   }
@@ -203,7 +202,7 @@ int PlayerCallback(const void* input, void* output, unsigned long /*frameCount*/
     const auto* sent = static_cast<const int16_t*>(output);
     LastOutputBuffer.Publish(sent);
     CallbackBusy.store(false, std::memory_order_release);
-    if (StreamWake.Due(sent, CpuLoadTenthsOfPercent(cpuLoad), streamTime)) PostToMainWindow(LM_STREAMCHANGE, 0, 0);
+    if (StreamWake.Due(sent, streamTime)) PostToMainWindow(LM_STREAMCHANGE, 0, 0);
   }
   return paContinue;
 }

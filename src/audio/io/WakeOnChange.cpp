@@ -9,16 +9,14 @@ namespace dizide {
 
 TWakeOnChange StreamWake;
 
-void TWakeOnChange::Arm(int64_t cpuLoadTenths, uint32_t seconds) noexcept {
-  FCpuLoadTenths.store(cpuLoadTenths, std::memory_order_relaxed);
+void TWakeOnChange::Arm(uint32_t seconds) noexcept {
   FSeconds.store(seconds, std::memory_order_relaxed);
   FArmed.store(true, std::memory_order_release);
 }
 
-bool TWakeOnChange::Due(const int16_t* block, int64_t cpuLoadTenths, uint32_t seconds) noexcept {
+bool TWakeOnChange::Due(const int16_t* block, uint32_t seconds) noexcept {
   if (!FArmed.load(std::memory_order_acquire)) return false;
-  const bool changed = cpuLoadTenths != FCpuLoadTenths.load(std::memory_order_relaxed) ||
-                       seconds != FSeconds.load(std::memory_order_relaxed) ||
+  const bool changed = seconds != FSeconds.load(std::memory_order_relaxed) ||
                        std::any_of(block, block + kSamplesPerBuffer, [](int16_t s) { return s != 0; });
   return changed && FArmed.exchange(false, std::memory_order_acq_rel);
 }

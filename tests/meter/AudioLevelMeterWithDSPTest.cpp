@@ -1,12 +1,15 @@
 // SPDX-License-Identifier: MIT
-// The metered display: its timer interval, the mode switch by a click, and
-// measuring only while its parent is shown, fed through the real
-// LastOutputBuffer.
+// The metered display: its tick interval, the mode switch by a click,
+// measuring only while its parent is shown, and the ticks on the timeline of
+// the blocks sent, fed through the real LastOutputBuffer.
 #include <gtest/gtest.h>
 
 #include <QTest>
 #include <QWidget>
+#include <algorithm>
 #include <cmath>
+#include <functional>
+#include <optional>
 #include <vector>
 
 #include "audio/io/LastOutputBuffer.h"
@@ -49,7 +52,7 @@ class LevelMeterEx : public ::testing::Test {
   void Publish(const std::vector<int16_t>& block) { LastOutputBuffer.Publish(block.data()); }
 };
 
-TEST_F(LevelMeterEx, TimerIntervalIs11AndNeverBelow10) {
+TEST_F(LevelMeterEx, TickIntervalIs11AndNeverBelow10) {
   TMeteredWindow w(mmPeak);
   EXPECT_EQ(w.Meter->TimerInterval(), 11u);
   struct TCase {
@@ -131,6 +134,81 @@ TEST_F(LevelMeterEx, UnknownModeShowsNoCaptionAndDecays) {
                                          &w.Meter->PeakBarL(), &w.Meter->PeakBarR()}) {
     EXPECT_LE(bar->BarLen(), 1);
   }
+}
+
+// The blocks in this test are sent at gSentNs.
+int64_t gSentNs = 0;
+int64_t TestClock() noexcept { return gSentNs; }
+
+struct TSent {
+  int64_t SentNs;
+  std::vector<int16_t> Block;
+};
+
+constexpr int64_t kTickNs = 11000000;
+constexpr int64_t kBlockNs = 11609977;  // 512 frames at 44.1 kHz
+constexpr int64_t kFrameNs = 33333333;
+
+// Frames of the meter over blocks sent every kBlockNs, each made after the
+// blocks sent by its moment; at each the meter's readings equal those of a
+// measurement of its own fed at every 11 ms tick since the meter's first
+// with the block sent last at the tick's moment.
+void ExpectTicksOnTheBlocksTimeline(TMeteredWindow& w, const std::vector<TSent>& sent, int frames,
+                                    const std::function<void(int frame)>& atFrame = [](int) {}) {
+  TAudioMeasurement reference;
+  reference.AutoFallback = true;
+  TLevelReadings expected{};
+  const int64_t start = sent.front().SentNs;
+  int64_t nextTick = start;
+  std::size_t published = 0;
+  for (int f = 0; f < frames; ++f) {
+    const int64_t now = start + f * kFrameNs;
+    for (; published < sent.size() && sent[published].SentNs <= now; ++published) {
+      gSentNs = sent[published].SentNs;
+      LastOutputBuffer.Publish(sent[published].Block.data(), TestClock);
+    }
+    w.Meter->MeasureDueTicks(LastOutputBuffer.Collect(now));
+    for (; nextTick <= now; nextTick += kTickNs) {
+      const auto at = std::find_if(sent.rbegin(), sent.rend(), [&](const TSent& s) { return s.SentNs <= nextTick; });
+      reference.Measure(w.Meter->Mode(), 11, at->Block.data(), expected);
+    }
+    ASSERT_EQ(w.Meter->Readings(), expected) << "frame " << f;
+    ASSERT_EQ(w.Meter->NextTickNs(), nextTick) << "frame " << f;
+    atFrame(f);
+  }
+}
+
+TEST_F(LevelMeterEx, MeasuresEachTickWithTheBlockSentLastAtItsMoment) {
+  for (TMeterMode mode : {mmPeak, mmQPPM}) {
+    SCOPED_TRACE(ModeCaption(mode));
+    LastOutputBuffer.Clear();
+    TMeteredWindow w(mode);
+    // A rising and falling level, a block every 11.6 ms from one second on.
+    std::vector<TSent> sent;
+    for (int b = 0; b < 300; ++b) sent.push_back({1000000000 + b * kBlockNs, SineBlock(100.0 * (b % 60) * (b % 60))});
+    ExpectTicksOnTheBlocksTimeline(w, sent, 100);
+  }
+}
+
+// On silence the readings come to rest; the ticks on it are then passed
+// over without a change of what they would show, and sound wakes them.
+TEST_F(LevelMeterEx, SettlesOnSilenceAndWakesOnSound) {
+  TMeteredWindow w(mmQPPM);
+  // Loud for 0.2 s, silent for 10.2 s, then loud again.
+  std::vector<TSent> sent;
+  for (int b = 0; b <= 900; ++b) sent.push_back({1000000000 + b * kBlockNs, SineBlock(b < 20 || b == 900 ? 20000 : 0)});
+  std::optional<TLevelReadings> rest;
+  ExpectTicksOnTheBlocksTimeline(w, sent, 316, [&](int frame) {
+    if (frame == 300) {
+      EXPECT_TRUE(w.Meter->Settled()) << "after 9.8 s of silence";
+      rest = w.Meter->Readings();
+      EXPECT_EQ(rest->LevelL, -933);  // QPPM's floor: silence and its 3 dB
+    }
+    if (frame == 310) EXPECT_TRUE(w.Meter->Settled());
+  });
+  EXPECT_FALSE(w.Meter->Settled());
+  ASSERT_TRUE(rest.has_value());
+  EXPECT_NE(w.Meter->Readings(), *rest);
 }
 
 TEST_F(LevelMeterEx, CaptionIsDrawnOnlyUnderUprightBars) {

@@ -493,8 +493,8 @@ void TForm1::LMStreamChange(const TWindowMessageEvent&) { FFrameClock->RequestFr
 // StreamWake armed with the time it shows.
 void TForm1::UpdateFrame(int64_t nowNs) {
   if (PlayerIO == nullptr) return;
+  const uint64_t published = LastOutputBuffer.PublishCount();
   const int64_t exactUntil = LastOutputBuffer.Collect(nowNs);
-  const uint64_t collected = LastOutputBuffer.PublishCount();
   if (PlayerIO->Playing.load()) {
     ScrollBar1->setValue(static_cast<int>(PlayerIO->Player_BufferPos()));
     DrawNewWaveForm();
@@ -507,8 +507,9 @@ void TForm1::UpdateFrame(int64_t nowNs) {
     return;
   }
   StreamWake.Arm(seconds);
-  // A block sent since it looked went by unchecked: one more frame sees it.
-  if (LastOutputBuffer.PublishCount() != collected) FFrameClock->RequestFrame();
+  // A block sent while the frame looked went by unchecked: one more frame
+  // sees it.
+  if (LastOutputBuffer.PublishCount() != published) FFrameClock->RequestFrame();
 }
 
 uint32_t TForm1::ShowStreamCaptions() {

@@ -2,6 +2,7 @@
 #include "meter/AudioLevelMeterWithDSP.h"
 
 #include <algorithm>
+#include <array>
 
 #include "platform/TickCount.h"
 
@@ -9,7 +10,9 @@ namespace dizide {
 namespace {
 
 constexpr int64_t kNsPerMs = 1000000;
-constexpr int64_t kMaxCatchUpNs = 1000000000;  // a second of ticks
+// Ten seconds of ticks: beyond the second or so a resting window sleeps,
+// and the measurement of a quiet input is fixed long before.
+constexpr int64_t kMaxCatchUpNs = 10000000000;
 
 }  // namespace
 
@@ -38,7 +41,7 @@ void TAudioLevelMeterEx::SetTimerInterval(uint32_t Value) {
   const uint32_t interval = std::clamp(Value, kMinTimerMs, longest);
   if (interval == FTickMs) return;
   FTickMs = interval;
-  FRest = TRest::None;  // the fallback's speed changes with it
+  Unsettle();  // the fallback's speed changes with it
 }
 
 bool TAudioLevelMeterEx::ParentShown() const {
@@ -64,29 +67,62 @@ void TAudioLevelMeterEx::MeasureDueTicks(int64_t UntilNs) {
     return;
   }
   for (; FNextTickNs <= UntilNs; FNextTickNs += interval) Tick(LastOutputBuffer.BlockAt(FNextTickNs));
+  if (FQuietOn != TQuiet::None && !FLookedAhead) LookAhead();
   Draw();
 }
 
-bool TAudioLevelMeterEx::Settled() const { return FRest != TRest::None || !ParentShown(); }
+bool TAudioLevelMeterEx::Settled() const {
+  return !ParentShown() || (FQuietOn != TQuiet::None && FLookedAhead && FNextTickNs >= FSettledFromNs);
+}
 
 void TAudioLevelMeterEx::Tick(const TSentBlock* Block) {
-  if (Block != nullptr && !Block->Silent) {
-    FRest = TRest::None;
-    FMeasurement.Measure(FMode, FTickMs, Block->Samples.data(), FReadings);
+  const TQuiet input = Block == nullptr ? TQuiet::NoBlock : Block->Silent ? TQuiet::Silence : TQuiet::None;
+  if (input != FQuietOn) {
+    FQuietOn = input;
+    FLookedAhead = false;
+  }
+  const int16_t* samples = Block != nullptr ? Block->Samples.data() : nullptr;
+  if (input == TQuiet::None) {
+    FFixedOn = TQuiet::None;
+    FMeasurement.Measure(FMode, FTickMs, samples, FReadings);
     return;
   }
-  const TRest on = Block == nullptr ? TRest::OnNoBlock : TRest::OnSilence;
-  if (FRest == on) return;
+  if (FFixedOn == input) return;
   const TAudioMeasurement before = FMeasurement;
-  FMeasurement.Measure(FMode, FTickMs, Block != nullptr ? Block->Samples.data() : nullptr, FReadings);
-  FRest = FMeasurement == before ? on : TRest::None;
+  FMeasurement.Measure(FMode, FTickMs, samples, FReadings);
+  FFixedOn = FMeasurement == before ? input : TQuiet::None;
+}
+
+// Feeds a copy of the measurement the ticks to come on the same quiet
+// input until it is fixed (at most kMaxLookAheadTicks, some 45 s), and
+// notes the moment after the last of them that changes a reading.
+void TAudioLevelMeterEx::LookAhead() {
+  static const std::array<int16_t, kSamplesPerBuffer> kSilence{};
+  const int16_t* samples = FQuietOn == TQuiet::Silence ? kSilence.data() : nullptr;
+  TAudioMeasurement measurement = FMeasurement;
+  TLevelReadings readings = FReadings;
+  int lastChange = 0;
+  for (int k = 1; k <= kMaxLookAheadTicks; ++k) {
+    const TAudioMeasurement before = measurement;
+    const TLevelReadings shown = readings;
+    measurement.Measure(FMode, FTickMs, samples, readings);
+    if (readings != shown) lastChange = k;
+    if (measurement == before) break;
+  }
+  FSettledFromNs = FNextTickNs + lastChange * int64_t{FTickMs} * kNsPerMs;
+  FLookedAhead = true;
+}
+
+void TAudioLevelMeterEx::Unsettle() {
+  FFixedOn = TQuiet::None;
+  FLookedAhead = false;
 }
 
 void TAudioLevelMeterEx::Draw() { DrawLevels(FReadings.PeakL, FReadings.PeakR, FReadings.LevelL, FReadings.LevelR); }
 
 void TAudioLevelMeterEx::ToggleMode(QObject* /*Sender*/) {
   FMode = FMode == mmPeak ? mmQPPM : mmPeak;
-  FRest = TRest::None;
+  Unsettle();
   SetModeText(ModeCaption(FMode));
   Invalidate();
 }

@@ -4,10 +4,12 @@
 // window's frames MeasureDueTicks measures every tick that fell due since
 // the last frame, in order, each with the block the player had sent last at
 // that tick's moment (LastOutputBuffer), and draws the readings of the last
-// one. Once a tick on silence (or on no block at all) leaves the
-// measurement as it was, the readings have settled: further ticks on the
-// same are passed over, as they would change nothing. A click switches
-// between Peak and QPPM.
+// one. On silence (or on no block at all) the readings settle: it works out
+// once how many more ticks on it change a reading, and the window may rest
+// after them; ticks it slept through are measured when it wakes. Once a
+// tick on the same leaves the measurement as it was, further ones are passed
+// over, as they would change nothing. A click switches between Peak and
+// QPPM.
 //
 // The window places it with
 //   LevelMeter = new TAudioLevelMeterEx(this, mmPeak);  // this owns it
@@ -47,9 +49,9 @@ class TAudioLevelMeterEx : public TAudioLevelMeterGUI {
   // last second's.
   void MeasureDueTicks(int64_t UntilNs);
 
-  // Whether further ticks on what the player sends now would change
-  // nothing: the readings settled on silence or on no block. True while
-  // the parent is hidden.
+  // Whether further ticks on what the player sends now would change no
+  // reading: they settled on silence or on no block. True while the parent
+  // is hidden.
   bool Settled() const;
 
   // Click handler: Peak becomes QPPM, anything else Peak, from the next tick.
@@ -66,12 +68,15 @@ class TAudioLevelMeterEx : public TAudioLevelMeterGUI {
   static constexpr uint32_t kTimerMs = 11;
   static constexpr uint32_t kMinTimerMs = 10;
   static constexpr int64_t kNoTickYet = std::numeric_limits<int64_t>::min();
-  // What the settled readings rest on.
-  enum class TRest : uint8_t { None, OnSilence, OnNoBlock };
+  static constexpr int kMaxLookAheadTicks = 4096;
+  // What a tick measured: sound, silence or no block at all.
+  enum class TQuiet : uint8_t { None, Silence, NoBlock };
 
   bool ParentShown() const;
-  // Measures Block (nullptr: none), unless the readings rest on what it is.
+  // Measures Block (nullptr: none), unless the measurement is fixed on it.
   void Tick(const TSentBlock* Block);
+  void LookAhead();
+  void Unsettle();
   void Draw();
 
   TMeterMode FMode;
@@ -79,7 +84,10 @@ class TAudioLevelMeterEx : public TAudioLevelMeterGUI {
   TAudioMeasurement FMeasurement;
   TLevelReadings FReadings{};
   int64_t FNextTickNs = kNoTickYet;
-  TRest FRest = TRest::None;
+  TQuiet FQuietOn = TQuiet::None;  // the quiet input of the last tick, if it was quiet
+  TQuiet FFixedOn = TQuiet::None;  // a tick on this left the measurement as it was
+  bool FLookedAhead = false;       // FSettledFromNs holds for FQuietOn
+  int64_t FSettledFromNs = 0;      // the moment after the last tick on FQuietOn to change a reading
 };
 
 // The caption of a mode: "Peak", "QPPM", or empty for any other value.

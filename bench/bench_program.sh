@@ -28,6 +28,7 @@ FRAME_COUNTER="$BUILD/xdamage_frames"
 MEASURE_S="${MEASURE_S:-30}"
 WARMUP_S=3
 DEMO_LENGTH_S=9  # Demo.wav is a little shorter: after this a pass has ended
+SETTLE_S=5       # and after this the stopped meter's readings rest on the silence
 REPEAT_CHECKBOX_X=200  # inside CheckBoxRepeat (184, 75, 56 x 19), window coordinates
 REPEAT_CHECKBOX_Y=84
 TICKS_PER_S="$(getconf CLK_TCK)"
@@ -125,22 +126,28 @@ start_fed_meter() {
     sleep 1
   done
   mapfile -t inputs < <(new_jack_ports "$WORK/ports.before" | grep -E "$input_ports")
-  jack_lsp >"$WORK/ports.before"
-  mpg123 -q -o jack -a none --loop -1 "$WORK/Demo.mp3" >"$WORK/$tag.mpg123.log" 2>&1 &
-  BACKGROUND_PIDS+=($!)
-  PIDS[$tag.mpg123]=$!
-  wait_for 10 has_new_jack_ports "$WORK/ports.before" \
-    || { echo "bench_program: mpg123 for $tag did not join the JACK server"; cat "$WORK/$tag.mpg123.log"; exit 1; }
-  mapfile -t outputs < <(new_jack_ports "$WORK/ports.before")
+  # mpg123's JACK output now and then crashes as it starts: once more.
   local i
+  for i in 1 2 3; do
+    jack_lsp >"$WORK/ports.before"
+    mpg123 -q -o jack -a none --loop -1 "$WORK/Demo.mp3" >"$WORK/$tag.mpg123.log" 2>&1 &
+    BACKGROUND_PIDS+=($!)
+    PIDS[$tag.mpg123]=$!
+    wait_for 10 has_new_jack_ports "$WORK/ports.before" || true
+    mapfile -t outputs < <(new_jack_ports "$WORK/ports.before")
+    [ "${#outputs[@]}" -ge 2 ] && kill -0 "${PIDS[$tag.mpg123]}" 2>/dev/null && break
+    wait "${PIDS[$tag.mpg123]}" 2>/dev/null || true
+  done
+  [ "${#outputs[@]}" -ge 2 ] \
+    || { echo "bench_program: mpg123 for $tag did not join the JACK server"; cat "$WORK/$tag.mpg123.log"; exit 1; }
   for i in 0 1; do
     jack_connect "${outputs[i]}" "${inputs[i]}"
   done
 }
 
 declare -A PIDS
-# The stopped one first: its single pass of Demo.wav ends while the others
-# warm up.
+# The stopped one first: its single pass of Demo.wav ends, and its meter
+# comes to rest, while the others warm up.
 start_dizide stopped "$PROGRAM" "$WORK/jack-home" 0
 stopped_from=$SECONDS
 start_dizide jack "$PROGRAM" "$WORK/jack-home" 1
@@ -154,7 +161,7 @@ start_fed_meter jmeters ':in-[12]$' jmeters -name "jmeters-bench" L R
 # meterbridge wants ports to meter: the silent capture ports, beside mpg123.
 start_fed_meter meterbridge ':meter_[12]$' meterbridge -n "meterbridge-bench" system:capture_1 system:capture_2
 
-wait_left=$(( DEMO_LENGTH_S - (SECONDS - stopped_from) ))
+wait_left=$(( DEMO_LENGTH_S + SETTLE_S - (SECONDS - stopped_from) ))
 sleep "$(( wait_left > WARMUP_S ? wait_left : WARMUP_S ))"
 
 tags=(jack jack60 alsa stopped jmeters meterbridge)

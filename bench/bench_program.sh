@@ -136,6 +136,7 @@ start_fed_meter() {
     wait_for 10 has_new_jack_ports "$WORK/ports.before" || true
     mapfile -t outputs < <(new_jack_ports "$WORK/ports.before")
     [ "${#outputs[@]}" -ge 2 ] && kill -0 "${PIDS[$tag.mpg123]}" 2>/dev/null && break
+    kill "${PIDS[$tag.mpg123]}" 2>/dev/null || true
     wait "${PIDS[$tag.mpg123]}" 2>/dev/null || true
   done
   [ "${#outputs[@]}" -ge 2 ] \

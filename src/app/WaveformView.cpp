@@ -38,7 +38,7 @@ void TWaveformView::Changed(const QPoint* Points, int Count) {
   // The ink band by band of a few columns: a drawing of music spans few
   // rows of most bands, so far fewer pixels change than in all the rows the
   // whole drawing spans.
-  constexpr int kBandPoints = 8;
+  constexpr int kBandPoints = 32;
   FInked = QRegion();
   for (int first = 0; first < Count; first += kBandPoints) {
     // A band's last segment ends at the next band's first point.

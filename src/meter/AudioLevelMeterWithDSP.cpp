@@ -67,7 +67,8 @@ void TAudioLevelMeterEx::MeasureDueTicks(int64_t UntilNs) {
     return;
   }
   for (; FNextTickNs <= UntilNs; FNextTickNs += interval) Tick(LastOutputBuffer.BlockAt(FNextTickNs));
-  if (FQuietOn != TQuiet::None && !FLookedAhead) LookAhead();
+  // A short pause in the music is not worth looking ahead for.
+  if (FQuietOn != TQuiet::None && !FLookedAhead && FQuietTicks >= kQuietTicksBeforeLookAhead) LookAhead();
   Draw();
 }
 
@@ -79,8 +80,10 @@ void TAudioLevelMeterEx::Tick(const TSentBlock* Block) {
   const TQuiet input = Block == nullptr ? TQuiet::NoBlock : Block->Silent ? TQuiet::Silence : TQuiet::None;
   if (input != FQuietOn) {
     FQuietOn = input;
+    FQuietTicks = 0;
     FLookedAhead = false;
   }
+  if (FQuietTicks < kQuietTicksBeforeLookAhead) ++FQuietTicks;
   const int16_t* samples = Block != nullptr ? Block->Samples.data() : nullptr;
   if (input == TQuiet::None) {
     FFixedOn = TQuiet::None;

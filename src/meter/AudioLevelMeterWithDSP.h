@@ -69,6 +69,7 @@ class TAudioLevelMeterEx : public TAudioLevelMeterGUI {
   static constexpr uint32_t kMinTimerMs = 10;
   static constexpr int64_t kNoTickYet = std::numeric_limits<int64_t>::min();
   static constexpr int kMaxLookAheadTicks = 4096;
+  static constexpr int kQuietTicksBeforeLookAhead = 20;  // 220 ms
   // What a tick measured: sound, silence or no block at all.
   enum class TQuiet : uint8_t { None, Silence, NoBlock };
 
@@ -85,6 +86,7 @@ class TAudioLevelMeterEx : public TAudioLevelMeterGUI {
   TLevelReadings FReadings{};
   int64_t FNextTickNs = kNoTickYet;
   TQuiet FQuietOn = TQuiet::None;  // the quiet input of the last tick, if it was quiet
+  int FQuietTicks = 0;             // ticks in a row on FQuietOn, counted up to kQuietTicksBeforeLookAhead
   TQuiet FFixedOn = TQuiet::None;  // a tick on this left the measurement as it was
   bool FLookedAhead = false;       // FSettledFromNs holds for FQuietOn
   int64_t FSettledFromNs = 0;      // the moment after the last tick on FQuietOn to change a reading

@@ -512,13 +512,16 @@ void TForm1::UpdateFrame(int64_t nowNs) {
   if (LastOutputBuffer.PublishCount() != published) FFrameClock->RequestFrame();
 }
 
+// The CPU load is shown anew with each new second of the time: its last
+// digit moves many times a second, faster than it can be read.
 uint32_t TForm1::ShowStreamCaptions() {
   const uint32_t seconds = PlayerIO->PAConfig.StreamTime.load();
   if (LastOutputBuffer.Newest() == nullptr) return seconds;  // no block published yet
-  const QString cpuLoadText = ToQString(PlayerIO->PA_CpuLoadStr());
   const QString timeText = ToQString(SecondsToTimeStr(seconds));
+  if (StaticTextPATime->text() == timeText) return seconds;
+  StaticTextPATime->setText(timeText);
+  const QString cpuLoadText = ToQString(PlayerIO->PA_CpuLoadStr());
   if (StaticTextCpuLoad->text() != cpuLoadText) StaticTextCpuLoad->setText(cpuLoadText);
-  if (StaticTextPATime->text() != timeText) StaticTextPATime->setText(timeText);
   return seconds;
 }
 

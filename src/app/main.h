@@ -135,7 +135,8 @@ class TForm1 : public QWidget {
   void UpdateFrame(int64_t nowNs);
   bool FramesWanted() const;
   void DrawNewWaveForm();
-  // Shows the stream's CPU load and time; returns the time's seconds as shown.
+  // Shows the stream's time, and its CPU load once a second; returns the
+  // time's seconds as shown.
   uint32_t ShowStreamCaptions();
   bool ShowsPolylineOf(const int16_t* samples, int n, int h) const;
 

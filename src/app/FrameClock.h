@@ -29,9 +29,8 @@ class TFrameClock : public QObject {
   // Paces window's repaints from now on; a child of window.
   explicit TFrameClock(QWidget* window);
 
-  // Frames a second; at least kMinFrameRateHz, and at most the screen's
-  // refresh rate when the frames are made.
-  int RateHz() const { return FRateHz; }
+  // Frames a second from now on; at least kMinFrameRateHz, and at most the
+  // screen's refresh rate when the frames are made.
   void SetRateHz(int hz);
 
   // Asks for a frame even when no widget has changed: BeforeFrame is

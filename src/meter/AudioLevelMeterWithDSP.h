@@ -44,9 +44,9 @@ class TAudioLevelMeterEx : public TAudioLevelMeterGUI {
 
   // At a frame, while the parent is shown: measures the ticks due up to
   // UntilNs (what LastOutputBuffer.Collect answered) and draws the last
-  // readings. The first call makes the first tick. More than a second of
-  // ticks behind, after the GUI thread was held up, it measures only the
-  // last second's.
+  // readings. The first call makes the first tick. More than ten seconds
+  // of ticks behind (a window that rested that long, or a GUI thread held
+  // up), it measures only the last ten seconds' ticks.
   void MeasureDueTicks(int64_t UntilNs);
 
   // Whether further ticks on what the player sends now would change no

@@ -15,8 +15,10 @@
 #include <QPixmap>
 #include <QPushButton>
 #include <QRegion>
+#include <QScreen>
 #include <QTimer>
 #include <fstream>
+#include <cmath>
 #include <map>
 #include <memory>
 #include <optional>
@@ -147,6 +149,25 @@ TEST_F(WindowRealTimeTest, IdleRefreshFollowsPlaybackWithoutSpinning) {
   EXPECT_LT(stoppedPasses, kMaxPassesPerSecond);
   RecordProperty("IdlePassesPerSecondPlaying", playingPasses);
   RecordProperty("IdlePassesPerSecondStopped", stoppedPasses);
+}
+
+// The frames' spacing follows the rate asked for, from 10 frames a second
+// up to the screen's refresh.
+TEST(FrameClock, IntervalFollowsTheRateUpToTheScreensRefresh) {
+  QWidget window;
+  TFrameClock clock(&window);
+  const double refreshHz = window.screen()->refreshRate();
+  ASSERT_GT(refreshHz, 30);
+  struct TCase {
+    int rateHz;
+    double shownHz;
+  };
+  const TCase cases[] = {{30, 30}, {kDefaultFrameRateHz, 30}, {10, 10}, {9, 10}, {0, 10}, {1000, refreshHz}};
+  EXPECT_EQ(clock.IntervalNs(), std::llround(1e9 / 30));
+  for (const TCase& c : cases) {
+    clock.SetRateHz(c.rateHz);
+    EXPECT_EQ(clock.IntervalNs(), std::llround(1e9 / c.shownHz)) << c.rateHz;
+  }
 }
 
 // The time caption shows the time since the stream started, whatever

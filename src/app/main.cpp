@@ -482,7 +482,7 @@ void TForm1::AppIdle(bool& done) {
   if (!FFrameClock->Pending() && FramesWanted()) FFrameClock->RequestFrame();
 }
 
-bool TForm1::FramesWanted() const {
+bool TForm1::FramesWanted() {
   return (PlayerIO != nullptr && PlayerIO->Playing.load()) || (LevelMeter != nullptr && !LevelMeter->Settled());
 }
 

@@ -133,7 +133,7 @@ class TForm1 : public QWidget {
   void DispatchMessage(const TWindowMessageEvent& message);
   std::optional<std::string> DroppedFile(const QDropEvent& e) const;
   void UpdateFrame(int64_t nowNs);
-  bool FramesWanted() const;
+  bool FramesWanted();
   void DrawNewWaveForm();
   // Shows the stream's time, and its CPU load once a second; returns the
   // time's seconds as shown.

@@ -67,13 +67,15 @@ void TAudioLevelMeterEx::MeasureDueTicks(int64_t UntilNs) {
     return;
   }
   for (; FNextTickNs <= UntilNs; FNextTickNs += interval) Tick(LastOutputBuffer.BlockAt(FNextTickNs));
-  // A short pause in the music is not worth looking ahead for.
-  if (FQuietOn != TQuiet::None && !FLookedAhead && FQuietTicks >= kQuietTicksBeforeLookAhead) LookAhead();
   Draw();
 }
 
-bool TAudioLevelMeterEx::Settled() const {
-  return !ParentShown() || (FQuietOn != TQuiet::None && FLookedAhead && FNextTickNs >= FSettledFromNs);
+bool TAudioLevelMeterEx::Settled() {
+  if (!ParentShown()) return true;
+  // A short pause in the music is not worth looking ahead for.
+  if (FQuietOn == TQuiet::None || FQuietTicks < kQuietTicksBeforeLookAhead) return false;
+  if (!FLookedAhead) LookAhead();
+  return FNextTickNs >= FSettledFromNs;
 }
 
 void TAudioLevelMeterEx::Tick(const TSentBlock* Block) {

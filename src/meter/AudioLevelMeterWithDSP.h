@@ -51,8 +51,9 @@ class TAudioLevelMeterEx : public TAudioLevelMeterGUI {
 
   // Whether further ticks on what the player sends now would change no
   // reading: they settled on silence or on no block. True while the parent
-  // is hidden.
-  bool Settled() const;
+  // is hidden. Works out how long the readings still move once per quiet
+  // stretch, when first asked: the window asks only while it does not play.
+  bool Settled();
 
   // Click handler: Peak becomes QPPM, anything else Peak, from the next tick.
   void ToggleMode(QObject* Sender);

@@ -126,9 +126,9 @@ TEST_F(WindowRealTimeTest, IdleRefreshFollowsPlaybackWithoutSpinning) {
   ASSERT_EQ(PlayerIO->PA_SampleRate(), 44100u);
   ASSERT_TRUE(WaitUntil([] { return PlayerIO->Playing.load(); }, std::chrono::seconds(10)));
 
-  // The meter's 11 ms timer and the repaints it causes make about 200
-  // passes a second; a refresh that redraws on every pass keeps the loop
-  // awake and makes thousands.
+  // The frames and the repaints they make come to about 100 passes a
+  // second; a refresh that redraws on every pass keeps the loop awake and
+  // makes thousands.
   constexpr int kMaxPassesPerSecond = 1000;
   const int playingPasses = IdlePassesDuring(std::chrono::seconds(1));
   EXPECT_LT(playingPasses, kMaxPassesPerSecond);

@@ -3,16 +3,19 @@
 # CPU use of the whole program beside the meter programs users already run,
 # all at the same time on one JACK dummy server, each under an X server of
 # its own (Xvfb), over the same MEASURE_S seconds:
-#   - dizide playing Demo.wav on repeat on PortAudio's JACK host API,
+#   - dizide playing Demo.wav on repeat on PortAudio's JACK host API, at
+#     its default frame rate and with --frame-rate 60,
 #   - dizide playing it on repeat on the ALSA path, through ALSA's jack plug-in,
-#   - dizide stopped with its window shown (the stream runs on, passing input),
+#   - dizide stopped with its window shown (the stream runs on, passing the
+#     dummy device's silent input),
 #   - jmeters and meterbridge, each fed by its own `mpg123 -o jack`
 #     playing the same audio (as MP3), connected with jack_connect,
 #   - and, given a second build folder, that build of dizide playing as the
 #     first does: the cost before a change, measured in the same run.
 # For each: the program's CPU and its X server's, as shares of one core, from
 # /proc, and the frames a second that reach its X server (counted with the X
-# DAMAGE extension); then dizide's ratios to the others.
+# DAMAGE extension); of the stopped dizide also its main thread's alone; then
+# dizide's ratios to the others and to the targets.
 # Usage: bench_program.sh [BUILD_DIR [BASELINE_BUILD_DIR]]
 #   (default: the repository's build/, no baseline)
 set -euo pipefail
@@ -25,6 +28,7 @@ FRAME_COUNTER="$BUILD/xdamage_frames"
 MEASURE_S="${MEASURE_S:-30}"
 WARMUP_S=3
 DEMO_LENGTH_S=9  # Demo.wav is a little shorter: after this a pass has ended
+SETTLE_S=5       # and after this the stopped meter's readings rest on the silence
 REPEAT_CHECKBOX_X=200  # inside CheckBoxRepeat (184, 75, 56 x 19), window coordinates
 REPEAT_CHECKBOX_Y=84
 TICKS_PER_S="$(getconf CLK_TCK)"
@@ -41,6 +45,9 @@ background_init
 
 # cpu_ticks PID: user + system clock ticks the process has used so far.
 cpu_ticks() { awk '{ print $14 + $15 }' "/proc/$1/stat"; }
+
+# thread_ns PID: nanoseconds the process's main thread has run so far.
+thread_ns() { awk '{ print $1 }' "/proc/$1/task/$1/schedstat"; }
 
 # share TICKS: the share of one core over the measurement, as a decimal fraction.
 share() { awk -v t="$1" -v s="$MEASURE_S" -v hz="$TICKS_PER_S" 'BEGIN { printf "%.4f", t / hz / s }'; }
@@ -69,12 +76,13 @@ lame --quiet -b 192 "$DEMO" "$WORK/Demo.mp3"
 # name|tag|pid of everything measured; the tag names its X server, if any.
 measured=()
 
-# start_dizide TAG PROGRAM HOME REPEAT: dizide on its own X server, playing
-# Demo.wav once (REPEAT 0) or on repeat (1).
+# start_dizide TAG PROGRAM HOME REPEAT [ARGUMENT...]: dizide on its own X
+# server, playing Demo.wav once (REPEAT 0) or on repeat (1).
 start_dizide() {
   local tag="$1" program="$2" home="$3" repeat="$4"
+  shift 4
   own_xvfb "$tag"
-  DISPLAY="${DISPLAYS[$tag]}" HOME="$home" "$program" >"$WORK/$tag.log" 2>&1 &
+  DISPLAY="${DISPLAYS[$tag]}" HOME="$home" "$program" "$@" >"$WORK/$tag.log" 2>&1 &
   BACKGROUND_PIDS+=($!)
   PIDS[$tag]=$!
   DISPLAY="${DISPLAYS[$tag]}" wait_for 20 xdotool search --name "^$WINDOW_TITLE\$" \
@@ -118,25 +126,33 @@ start_fed_meter() {
     sleep 1
   done
   mapfile -t inputs < <(new_jack_ports "$WORK/ports.before" | grep -E "$input_ports")
-  jack_lsp >"$WORK/ports.before"
-  mpg123 -q -o jack -a none --loop -1 "$WORK/Demo.mp3" >"$WORK/$tag.mpg123.log" 2>&1 &
-  BACKGROUND_PIDS+=($!)
-  PIDS[$tag.mpg123]=$!
-  wait_for 10 has_new_jack_ports "$WORK/ports.before" \
-    || { echo "bench_program: mpg123 for $tag did not join the JACK server"; cat "$WORK/$tag.mpg123.log"; exit 1; }
-  mapfile -t outputs < <(new_jack_ports "$WORK/ports.before")
+  # mpg123's JACK output now and then crashes as it starts: once more.
   local i
+  for i in 1 2 3; do
+    jack_lsp >"$WORK/ports.before"
+    mpg123 -q -o jack -a none --loop -1 "$WORK/Demo.mp3" >"$WORK/$tag.mpg123.log" 2>&1 &
+    BACKGROUND_PIDS+=($!)
+    PIDS[$tag.mpg123]=$!
+    wait_for 10 has_new_jack_ports "$WORK/ports.before" || true
+    mapfile -t outputs < <(new_jack_ports "$WORK/ports.before")
+    [ "${#outputs[@]}" -ge 2 ] && kill -0 "${PIDS[$tag.mpg123]}" 2>/dev/null && break
+    kill "${PIDS[$tag.mpg123]}" 2>/dev/null || true
+    wait "${PIDS[$tag.mpg123]}" 2>/dev/null || true
+  done
+  [ "${#outputs[@]}" -ge 2 ] \
+    || { echo "bench_program: mpg123 for $tag did not join the JACK server"; cat "$WORK/$tag.mpg123.log"; exit 1; }
   for i in 0 1; do
     jack_connect "${outputs[i]}" "${inputs[i]}"
   done
 }
 
 declare -A PIDS
-# The stopped one first: its single pass of Demo.wav ends while the others
-# warm up.
+# The stopped one first: its single pass of Demo.wav ends, and its meter
+# comes to rest, while the others warm up.
 start_dizide stopped "$PROGRAM" "$WORK/jack-home" 0
 stopped_from=$SECONDS
 start_dizide jack "$PROGRAM" "$WORK/jack-home" 1
+start_dizide jack60 "$PROGRAM" "$WORK/jack-home" 1 --frame-rate 60
 start_dizide alsa "$PROGRAM" "$WORK/alsa-home" 1
 if [ -n "$BASELINE" ]; then
   start_dizide baseline "$BASELINE/dizide" "$WORK/jack-home" 1
@@ -146,10 +162,10 @@ start_fed_meter jmeters ':in-[12]$' jmeters -name "jmeters-bench" L R
 # meterbridge wants ports to meter: the silent capture ports, beside mpg123.
 start_fed_meter meterbridge ':meter_[12]$' meterbridge -n "meterbridge-bench" system:capture_1 system:capture_2
 
-wait_left=$(( DEMO_LENGTH_S - (SECONDS - stopped_from) ))
+wait_left=$(( DEMO_LENGTH_S + SETTLE_S - (SECONDS - stopped_from) ))
 sleep "$(( wait_left > WARMUP_S ? wait_left : WARMUP_S ))"
 
-tags=(jack alsa stopped jmeters meterbridge)
+tags=(jack jack60 alsa stopped jmeters meterbridge)
 [ -n "$BASELINE" ] && tags+=(baseline baseline-alsa)
 declare -A start xstart
 counters=()
@@ -160,7 +176,9 @@ for tag in "${tags[@]}"; do
   counters+=($!)
 done
 for tag in jmeters meterbridge; do start[$tag.mpg123]="$(cpu_ticks "${PIDS[$tag.mpg123]}")"; done
+stopped_main_from="$(thread_ns "${PIDS[stopped]}")"
 wait "${counters[@]}"  # they count for MEASURE_S seconds
+stopped_main_ns=$(( $(thread_ns "${PIDS[stopped]}") - stopped_main_from ))
 
 declare -A own x both
 for tag in "${tags[@]}"; do
@@ -172,6 +190,7 @@ done
 
 declare -A label=(
   [jack]="dizide playing Demo.wav on repeat (PortAudio's JACK host API)"
+  [jack60]="dizide as above, --frame-rate 60"
   [alsa]="dizide playing Demo.wav on repeat (ALSA's jack plug-in)"
   [stopped]="dizide stopped, window shown"
   [jmeters]="jmeters (JACK meter)"
@@ -181,26 +200,34 @@ declare -A label=(
 )
 echo "Shares of one core over the same ${MEASURE_S} s, on one JACK dummy server, each under its own Xvfb:"
 printf '%-64s %8s %8s %8s %9s\n' "program" "itself" "X" "both" "frames/s"
+declare -A fps
 for tag in "${tags[@]}"; do
   read -r frames seconds <"$WORK/$tag.frames"
+  fps[$tag]="$(awk -v f="$frames" -v s="$seconds" 'BEGIN { printf "%.1f", f / s }')"
+done
+for tag in "${tags[@]}"; do
   printf '%-64s %8s %8s %8s %9s\n' "${label[$tag]}" "$(share "${own[$tag]}")" "$(share "${x[$tag]}")" \
-    "$(share "${both[$tag]}")" "$(awk -v f="$frames" -v s="$seconds" 'BEGIN { printf "%.1f", f / s }')"
+    "$(share "${both[$tag]}")" "${fps[$tag]}"
 done
 for tag in jmeters meterbridge; do
   printf '%-64s %8s %8s %8s %9s\n' "mpg123 -o jack feeding $tag" \
     "$(share $(( $(cpu_ticks "${PIDS[$tag.mpg123]}") - start[$tag.mpg123] )))" - - -
 done
 
-echo "Ratios, each program with its X server (targets: at most 3 times jmeters, at most 0.25 of the baseline):"
+echo "Ratios, each program with its X server:"
 for tag in jack alsa; do
-  echo "  ${label[$tag]} / jmeters = $(ratio "${both[$tag]}" "${both[jmeters]}")," \
+  echo "  ${label[$tag]} / jmeters = $(ratio "${both[$tag]}" "${both[jmeters]}") (target at most 2)," \
        "/ meterbridge = $(ratio "${both[$tag]}" "${both[meterbridge]}")"
 done
+echo "  ${label[jack60]} / jmeters = $(ratio "${both[jack60]}" "${both[jmeters]}") (target at most 3)"
+echo "  ${label[stopped]} / jmeters = $(ratio "${both[stopped]}" "${both[jmeters]}") (target at most 0.6)"
 if [ -n "$BASELINE" ]; then
   echo "  dizide playing (JACK host API) / the baseline build = $(ratio "${both[jack]}" "${both[baseline]}")"
   echo "  dizide playing (ALSA's jack plug-in) / the baseline build = $(ratio "${both[alsa]}" "${both[baseline-alsa]}")"
   echo "  the baseline build (JACK host API) / jmeters = $(ratio "${both[baseline]}" "${both[jmeters]}")," \
        "(ALSA's jack plug-in) / jmeters = $(ratio "${both[baseline-alsa]}" "${both[jmeters]}")"
 fi
-echo "dizide stopped: $(share "${own[stopped]}") of one core (target at most 0.015)"
-echo "Frames reaching the X server at most the screen's refresh rate, 60 Hz under Xvfb."
+echo "dizide stopped: its main thread $(awk -v n="$stopped_main_ns" -v s="$MEASURE_S" 'BEGIN { printf "%.4f", n / 1e9 / s }')" \
+     "of one core (target at most 0.001)"
+echo "Frames a second reaching X against the chosen rate (target within 0.9 to 1.1):" \
+     "default $(ratio "${fps[jack]}" 30), ALSA $(ratio "${fps[alsa]}" 30), --frame-rate 60 $(ratio "${fps[jack60]}" 60)"

@@ -18,6 +18,24 @@ std::string Usage(const QCommandLineParser& parser, const QString& program) {
   return text.toStdString();
 }
 
+// What is wrong with the parsed arguments, or nothing; reads the frame
+// rate into frameRateHz when it is given and good.
+QString UsageError(const QCommandLineParser& parser, bool parsed, const QCommandLineOption& frameRate,
+                   int& frameRateHz) {
+  if (!parsed) return parser.errorText();
+  if (parser.positionalArguments().size() > 1) return QStringLiteral("Give one file at most.");
+  if (!parser.isSet(frameRate)) return {};
+  bool isNumber = false;
+  const int hz = parser.value(frameRate).toInt(&isNumber);
+  if (!isNumber || hz < kMinFrameRateHz) {
+    return QStringLiteral("The frame rate \"%1\" is not a whole number of frames a second from %2 up.")
+        .arg(parser.value(frameRate))
+        .arg(kMinFrameRateHz);
+  }
+  frameRateHz = hz;
+  return {};
+}
+
 }  // namespace
 
 TCommandLine ParseCommandLine(const QStringList& arguments) {
@@ -28,6 +46,13 @@ TCommandLine ParseCommandLine(const QStringList& arguments) {
                      "format libsndfile reads, and MP3 and MP2 through libmpg123, at any sample rate."));
   const QCommandLineOption help = parser.addHelpOption();
   const QCommandLineOption version = parser.addVersionOption();
+  const QCommandLineOption frameRate(
+      QStringLiteral("frame-rate"),
+      QStringLiteral("Frames a second the window shows, from %1 up to the screen's refresh rate (default %2).")
+          .arg(kMinFrameRateHz)
+          .arg(kDefaultFrameRateHz),
+      QStringLiteral("N"));
+  parser.addOption(frameRate);
   parser.addPositionalArgument(QStringLiteral("FILE"), QStringLiteral("The sound file to play."),
                                QStringLiteral("[FILE]"));
   const QString program = arguments.value(0, QStringLiteral("dizide"));
@@ -41,8 +66,7 @@ TCommandLine ParseCommandLine(const QStringList& arguments) {
   } else if (parsed && parser.isSet(version)) {
     result.Run = false;
     result.Output = "dizide " DIZIDE_VERSION "\n";
-  } else if (!parsed || parser.positionalArguments().size() > 1) {
-    const QString error = parsed ? QStringLiteral("Give one file at most.") : parser.errorText();
+  } else if (const QString error = UsageError(parser, parsed, frameRate, result.FrameRateHz); !error.isEmpty()) {
     result.Run = false;
     result.ExitCode = kUsageErrorCode;
     result.Output = error.toStdString() + "\n" + Usage(parser, program);

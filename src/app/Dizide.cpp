@@ -81,6 +81,7 @@ int main(int argc, char** argv) {
   {
     dizide::TForm1 window;  // FormCreate runs here
     window.StartFile = commandLine.File;
+    window.SetFrameRate(commandLine.FrameRateHz);
     window.show();          // FormShow runs here
     if (!gQuitRequested) result = QApplication::exec();
   }

@@ -8,11 +8,14 @@
 #include <QWidget>
 #include <algorithm>
 
+#include "platform/TickCount.h"
+
 namespace dizide {
 namespace {
 
 constexpr double kFallbackRefreshHz = 60;  // a screen that reports no rate
 constexpr int64_t kNsPerMs = 1000000;
+constexpr double kNsPerS = 1e9;
 
 }  // namespace
 
@@ -26,16 +29,17 @@ TFrameClock::TFrameClock(QWidget* window) : QObject(window), FWindow(window) {
   window->installEventFilter(this);
 }
 
+void TFrameClock::SetRateHz(int hz) { FRateHz = std::max(hz, kMinFrameRateHz); }
+
 int64_t TFrameClock::IntervalNs() const {
   const QScreen* screen = FWindow->screen();
-  const double hz = screen != nullptr && screen->refreshRate() > 0 ? screen->refreshRate() : kFallbackRefreshHz;
-  return static_cast<int64_t>(1e9 / hz + 0.5);
+  const double refreshHz = screen != nullptr && screen->refreshRate() > 0 ? screen->refreshRate() : kFallbackRefreshHz;
+  return static_cast<int64_t>(kNsPerS / std::min<double>(FRateHz, refreshHz) + 0.5);
 }
 
 void TFrameClock::RequestFrame() {
-  if (FInTick) return;
   FFrameAsked = true;
-  Schedule();
+  if (!FInTick) Schedule();
 }
 
 bool TFrameClock::eventFilter(QObject* watched, QEvent* event) {
@@ -47,35 +51,43 @@ bool TFrameClock::eventFilter(QObject* watched, QEvent* event) {
 
 void TFrameClock::Schedule() {
   if (FTimer.isActive()) return;
-  const int64_t dueNs = FSinceTick.isValid() ? IntervalNs() - FSinceTick.nsecsElapsed() : 0;
-  // Rounded up: never sooner than a frame after the last one.
-  const int64_t waitNs = std::max<int64_t>(0, dueNs) + IntervalNs();
+  const int64_t waitNs = std::max<int64_t>(0, FNextDueNs - MonotonicNs());
+  // Rounded up: never before the frame is due.
   FTimer.start(static_cast<int>((waitNs + kNsPerMs - 1) / kNsPerMs));
 }
 
 void TFrameClock::TickIfDue() {
   if (FInTick || !Pending()) return;
-  if (FSinceTick.isValid() && FSinceTick.nsecsElapsed() < IntervalNs()) return;
+  if (MonotonicNs() < FNextDueNs) {
+    Schedule();
+    return;
+  }
   Tick();
 }
 
 void TFrameClock::Tick() {
+  const int64_t now = MonotonicNs();
   FTimer.stop();
   FFrameAsked = false;
-  FSinceTick.start();
+  // The frames keep their grid while they come; after a rest the grid
+  // starts again from this frame.
+  const int64_t interval = IntervalNs();
+  FNextDueNs = FNextDueNs + interval > now ? FNextDueNs + interval : now + interval;
   ++FTicks;
   FInTick = true;
-  emit BeforeFrame();
+  emit BeforeFrame(now);
   // What BeforeFrame changed has asked for a repaint by a posted request;
   // take it in now, so that it is painted in this frame.
   QCoreApplication::sendPostedEvents(FWindow, QEvent::UpdateRequest);
   FInTick = false;
-  if (!FRepaintHeld) return;
-  FRepaintHeld = false;
-  FPassing = true;
-  QEvent request(QEvent::UpdateRequest);
-  QCoreApplication::sendEvent(FWindow, &request);
-  FPassing = false;
+  if (FRepaintHeld) {
+    FRepaintHeld = false;
+    FPassing = true;
+    QEvent request(QEvent::UpdateRequest);
+    QCoreApplication::sendEvent(FWindow, &request);
+    FPassing = false;
+  }
+  if (Pending()) Schedule();
 }
 
 }  // namespace dizide

@@ -1,15 +1,16 @@
 // SPDX-License-Identifier: MIT
-// TFrameClock: paints a window at most once per frame of its screen. A widget
-// that changes asks its window for a repaint at once (Qt's update request);
-// the clock holds those requests back and passes one on per frame, so that
-// everything that changed within a frame reaches the screen in one paint and
-// one flush. A frame falls due a frame period after the last one and is
-// made when the event loop next goes idle, on a wake that something else
-// (the meter's tick, mostly) makes anyway; a timer a period later stands in
-// when nothing else wakes the loop. While nothing changes it does not tick.
+// TFrameClock: paces a window's frames on a clock of their own, evenly
+// spaced at a chosen rate and never faster than the screen refreshes. At
+// each frame it emits BeforeFrame, the moment to bring what the window shows
+// up to date, and then lets the window paint once: a widget that changes
+// asks its window for a repaint at once (Qt's update request), and the
+// clock holds those requests back for the frame, so that everything that
+// changed within a frame reaches the screen in one paint and one flush. It
+// ticks only while a frame is wanted (RequestFrame, or a held repaint): a
+// window with nothing new to show is not woken. A frame wanted after a rest
+// is made at once, when the event loop next goes idle.
 #pragma once
 
-#include <QElapsedTimer>
 #include <QObject>
 #include <QTimer>
 #include <cstdint>
@@ -18,6 +19,9 @@ class QWidget;
 
 namespace dizide {
 
+inline constexpr int kDefaultFrameRateHz = 30;
+inline constexpr int kMinFrameRateHz = 10;
+
 class TFrameClock : public QObject {
   Q_OBJECT
 
@@ -25,8 +29,12 @@ class TFrameClock : public QObject {
   // Paces window's repaints from now on; a child of window.
   explicit TFrameClock(QWidget* window);
 
-  // Asks for a frame even when no widget has changed yet: BeforeFrame is
-  // emitted at the next frame.
+  // Frames a second from now on; at least kMinFrameRateHz, and at most the
+  // screen's refresh rate when the frames are made.
+  void SetRateHz(int hz);
+
+  // Asks for a frame even when no widget has changed: BeforeFrame is
+  // emitted at the next frame. Asked during BeforeFrame: at the frame after.
   void RequestFrame();
 
   // Frames ticked so far: each paints the window once, or not at all when
@@ -34,13 +42,14 @@ class TFrameClock : public QObject {
   uint64_t Ticks() const { return FTicks; }
   // Whether a frame is wanted, for a repaint or for BeforeFrame.
   bool Pending() const { return FRepaintHeld || FFrameAsked; }
-  // The screen's frame period, nanoseconds.
+  // The time between frames, nanoseconds: of the rate, or of the screen's
+  // refresh when that is slower.
   int64_t IntervalNs() const;
 
  signals:
-  // At each frame, just before the window repaints: the moment to bring
-  // what it shows up to date.
-  void BeforeFrame();
+  // At each frame, just before the window repaints; nowNs: the frame's
+  // moment (MonotonicNs).
+  void BeforeFrame(int64_t nowNs);
 
  protected:
   bool eventFilter(QObject* watched, QEvent* event) override;
@@ -51,8 +60,9 @@ class TFrameClock : public QObject {
   void Tick();
 
   QWidget* FWindow;
-  QTimer FTimer;               // single shot, a period after the next frame is due
-  QElapsedTimer FSinceTick;    // invalid until the first tick
+  int FRateHz = kDefaultFrameRateHz;
+  QTimer FTimer;               // single shot, at the moment the next frame is due
+  int64_t FNextDueNs = 0;      // the next frame's moment on the frames' grid
   bool FRepaintHeld = false;   // an update request of the window waits for the frame
   bool FFrameAsked = false;    // RequestFrame asked for a frame
   bool FInTick = false;        // BeforeFrame runs: its changes go into this frame

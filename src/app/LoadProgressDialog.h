@@ -3,7 +3,7 @@
 // GUI thread and reports its progress between chunks of work. Once it has
 // run longer than ShowAfterMs, the dialog shows what the load does and its
 // percentage, with a Cancel button, and from then on every report runs the
-// pending events: the window repaints and the level meter's timer ticks.
+// pending events: the window makes its frames, at which the meter ticks.
 // The dialog is application-modal, so the user's input reaches only the
 // dialog; and the window's own posted messages (LM_AUTOSTART, LM_ENDOFDATA,
 // ...) wait until the load is over, so that nothing starts playback or a

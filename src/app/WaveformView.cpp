@@ -53,7 +53,10 @@ void TWaveformView::Changed(const QPoint* Points, int Count) {
 
 void TWaveformView::paintEvent(QPaintEvent* event) {
   QPainter painter(this);
-  painter.drawImage(0, 0, FBitmap);
+  // Rectangle by rectangle: only what changed is copied, and a copy this
+  // small is not handed to Qt's worker threads.
+  const QRegion covered = event->region() & QRect(QPoint(0, 0), FBitmap.size());
+  for (const QRect& r : covered) painter.drawImage(r.topLeft(), FBitmap, r);
   const QRegion uncovered = event->region() - QRect(QPoint(0, 0), FBitmap.size());
   for (const QRect& r : uncovered) painter.fillRect(r, palette().window());
 }

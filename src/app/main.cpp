@@ -29,6 +29,7 @@
 #include "audio/file/SoundFileInfo.h"
 #include "audio/io/LastOutputBuffer.h"
 #include "audio/io/MainWindowMessages.h"
+#include "audio/io/WakeOnChange.h"
 #include "platform/Application.h"
 #include "platform/FileSave.h"
 #include "platform/Memo.h"
@@ -192,8 +193,7 @@ std::string StatusFlagsName(WPARAM flags) {
 TForm1::TForm1(QWidget* parent) : QWidget(parent) {
   CreateControls();
   FFrameClock = new TFrameClock(this);
-  connect(FFrameClock, &TFrameClock::BeforeFrame, this, &TForm1::DrawDueWaveForm);
-  connect(FFrameClock, &TFrameClock::BeforeFrame, this, &TForm1::ShowStreamCaptions);
+  connect(FFrameClock, &TFrameClock::BeforeFrame, this, &TForm1::UpdateFrame);
   FHandle = AllocateWindowHandle(this);
   FormCreate();
   Form1 = this;
@@ -202,6 +202,7 @@ TForm1::TForm1(QWidget* parent) : QWidget(parent) {
 }
 
 TForm1::~TForm1() {
+  StreamWake.Disarm();
   Application::SetMainFormHandle(0);
   ReleaseWindowHandle(FHandle);
   Application::RemoveOnIdleHandler(FIdleHandlerId);
@@ -299,7 +300,6 @@ void TForm1::FormCreate() {
   FStreamWatch = new TStreamWatch(this, *FPlayer, [this](const std::string& line) { StreamLost(line); });
   LockControls(false);
   LastOutputBuffer.Clear();
-  FDrawnPublishCount = LastOutputBuffer.PublishCount();
   FIdleHandlerId = Application::AddOnIdleHandler([this](bool& done) { AppIdle(done); });
 }
 
@@ -315,9 +315,7 @@ void TForm1::FormShow() {
   LevelMeter = new TAudioLevelMeterEx(this, mmPeak);
   LevelMeter->move(250, 218);
   LevelMeter->SetOrientation(false);
-  // The meter measures on its own ticks and draws at the window's frames.
-  connect(LevelMeter, &TAudioLevelMeterGUI::FrameWanted, FFrameClock, &TFrameClock::RequestFrame);
-  connect(FFrameClock, &TFrameClock::BeforeFrame, LevelMeter, &TAudioLevelMeterGUI::DrawPending);
+  // The meter measures and draws at the window's frames (UpdateFrame).
   LevelMeter->show();  // a child added to a window being shown starts hidden
   setFixedHeight(kShownHeightPx);
   PostMessage(FHandle, LM_AUTOSTART, 0, 0);
@@ -339,6 +337,7 @@ void TForm1::DispatchMessage(const TWindowMessageEvent& message) {
     case LM_ENDOFDATA: LMEndOfData(message); break;
     case LM_STATUSFLAGS: LMStatusFlags(message); break;
     case LM_APISELECTOR: LMAPISelector(message); break;
+    case LM_STREAMCHANGE: LMStreamChange(message); break;
     default: break;
   }
 }
@@ -467,6 +466,7 @@ void TForm1::dropEvent(QDropEvent* e) {
 void TForm1::ButtonPlayClick() {
   if (PlayerIO->Playing.load()) {
     PlayerIO->Player_Stop();
+    FStreamWatch->SetPlaying(false);
     ButtonPlay->setText(QStringLiteral("Play"));
     ButtonLoadFile->setEnabled(true);
     if (PlayerIO->Player_Finished()) {
@@ -482,6 +482,7 @@ void TForm1::ButtonPlayClick() {
       return;
     }
     PlayerIO->Player_Start();
+    FStreamWatch->SetPlaying(true);
     ButtonPlay->setText(QStringLiteral("Stop"));
     ButtonLoadFile->setEnabled(false);
   }
@@ -544,6 +545,10 @@ void TForm1::LMStatusFlags(const TWindowMessageEvent& message) {
   StaticTextPAFlags->setText(QStringLiteral("$") + ToQString(UpperHex(message.WParam, 8)));
 }
 
+// Frames come while something moves on the screen: while playing, and
+// until the meter has settled. At rest the window sleeps until the stream
+// has something new to show (LM_STREAMCHANGE) or the user does something;
+// this idle handler sees when that starts something moving.
 void TForm1::AppIdle(bool& done) {
   done = true;
   if (PlayerIO == nullptr) return;
@@ -552,25 +557,38 @@ void TForm1::AppIdle(bool& done) {
     return;
   }
   FNoStreamShown = false;
-  if (LastOutputBuffer.Get() == nullptr) return;
+  if (!FFrameClock->Pending() && FramesWanted()) FFrameClock->RequestFrame();
+}
+
+bool TForm1::FramesWanted() {
+  return (PlayerIO != nullptr && PlayerIO->Playing.load()) || (LevelMeter != nullptr && !LevelMeter->Settled());
+}
+
+void TForm1::LMStreamChange(const TWindowMessageEvent&) { FFrameClock->RequestFrame(); }
+
+// A frame: everything shown is brought up to the blocks the stream has
+// sent by nowNs; then the next frame is asked for, or the window rests with
+// StreamWake armed with the time it shows.
+void TForm1::UpdateFrame(int64_t nowNs) {
+  if (PlayerIO == nullptr) return;
+  const uint64_t published = LastOutputBuffer.PublishCount();
+  const int64_t exactUntil = LastOutputBuffer.Collect(nowNs);
   if (PlayerIO->Playing.load()) {
     // The slider the user holds stays where the user put it.
     if (!ScrollBar1->isSliderDown()) ShowPlayPosition();
-    // A new block is drawn at the next frame, the newest one by then: the
-    // blocks come faster than the screen shows them.
-    const uint64_t published = LastOutputBuffer.PublishCount();
-    if (published != FDrawnPublishCount) {
-      FDrawnPublishCount = published;
-      FWaveFormDue = true;
-      FFrameClock->RequestFrame();
-    }
+    DrawNewWaveForm();
   }
-  // The captions take their texts at the next frame: the CPU load changes
-  // with every block, faster than the screen shows it, and may come back to
-  // the text shown before the frame comes.
-  FCpuLoadText = ToQString(PlayerIO->PA_CpuLoadStr());
-  FTimeText = ToQString(PlayerIO->PA_TimeStr());
-  if (StaticTextCpuLoad->text() != FCpuLoadText || StaticTextPATime->text() != FTimeText) FFrameClock->RequestFrame();
+  if (LevelMeter != nullptr) LevelMeter->MeasureDueTicks(exactUntil);
+  const uint32_t seconds = ShowStreamCaptions();
+  if (FramesWanted()) {
+    StreamWake.Disarm();
+    FFrameClock->RequestFrame();
+    return;
+  }
+  StreamWake.Arm(seconds);
+  // A block sent while the frame looked went by unchecked: one more frame
+  // sees it.
+  if (LastOutputBuffer.PublishCount() != published) FFrameClock->RequestFrame();
 }
 
 // Once, when the stream has gone: nothing changes the captions until one
@@ -578,24 +596,31 @@ void TForm1::AppIdle(bool& done) {
 void TForm1::ShowNoStream() {
   if (FNoStreamShown) return;
   FNoStreamShown = true;
-  FCpuLoadText.clear();
-  FTimeText.clear();
   StaticTextCpuLoad->setText(QString::fromUtf8(kNoStream));
   StaticTextPATime->setText(QString::fromUtf8(kNoStream));
 }
 
-void TForm1::ShowStreamCaptions() {
-  if (FCpuLoadText.isEmpty()) return;  // no block published yet
-  if (StaticTextCpuLoad->text() != FCpuLoadText) StaticTextCpuLoad->setText(FCpuLoadText);
-  if (StaticTextPATime->text() != FTimeText) StaticTextPATime->setText(FTimeText);
+// The CPU load is shown anew with each new second of the time: its last
+// digit moves many times a second, faster than it can be read. While no
+// stream runs the captions keep saying so.
+uint32_t TForm1::ShowStreamCaptions() {
+  const uint32_t seconds = PlayerIO->PAConfig.StreamTime.load();
+  if (FNoStreamShown || LastOutputBuffer.Newest() == nullptr) return seconds;  // no block published yet
+  const QString timeText = ToQString(SecondsToTimeStr(seconds));
+  if (StaticTextPATime->text() == timeText) return seconds;
+  StaticTextPATime->setText(timeText);
+  const QString cpuLoadText = ToQString(PlayerIO->PA_CpuLoadStr());
+  if (StaticTextCpuLoad->text() != cpuLoadText) StaticTextCpuLoad->setText(cpuLoadText);
+  return seconds;
 }
 
-// At a frame: the view shows the block sent to the output last, while the
-// player plays; once stopped, the view keeps what it shows.
-void TForm1::DrawDueWaveForm() {
-  if (!FWaveFormDue) return;
-  FWaveFormDue = false;
-  if (PlayerIO != nullptr && PlayerIO->Playing.load()) DrawWaveForm(LastOutputBuffer.Get());
+// At a frame while playing: the view shows the block sent to the output
+// last; once stopped, the view keeps what it shows.
+void TForm1::DrawNewWaveForm() {
+  const TSentBlock* newest = LastOutputBuffer.Newest();
+  if (newest == nullptr || newest->Number == FDrawnBlock) return;
+  FDrawnBlock = newest->Number;
+  DrawWaveForm(newest->Samples.data());
 }
 
 void TForm1::DrawWaveForm(const int16_t* samples) {

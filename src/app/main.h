@@ -92,6 +92,8 @@ class TForm1 : public QWidget {
   WindowHandle Handle() const { return FHandle; }
   // Paces the window's repaints: at most one a frame.
   const TFrameClock& FrameClock() const { return *FFrameClock; }
+  // Frames a second (kDefaultFrameRateHz unless set), at most the screen's refresh.
+  void SetFrameRate(int hz) { FFrameClock->SetRateHz(hz); }
 
   // 0 when loaded; otherwise the player's result and nothing changes but
   // the log, and a box that says why (none for a cancel).
@@ -123,6 +125,7 @@ class TForm1 : public QWidget {
   void LMEndOfData(const TWindowMessageEvent& message);
   void LMStatusFlags(const TWindowMessageEvent& message);
   void LMAPISelector(const TWindowMessageEvent& message);
+  void LMStreamChange(const TWindowMessageEvent& message);
 
  protected:
   bool event(QEvent* e) override;
@@ -140,8 +143,6 @@ class TForm1 : public QWidget {
   std::optional<std::string> DroppedFile(const QDropEvent& e) const;
   void ReportLoadFailure(int32_t result, const std::string& fileName);
   void ReportLoadedFile(const std::string& fileName);
-  void DrawDueWaveForm();
-  void ShowStreamCaptions();
   // One second of the loaded file, in whole buffers (at least one).
   int BuffersPerSecond() const;
   // The scroll bar to the buffer that plays next, as the window shows it
@@ -156,6 +157,12 @@ class TForm1 : public QWidget {
   std::string WhyPlayCannotStart() const;
   // The watch's news: the log says what was lost, and the player stops.
   void StreamLost(const std::string& line);
+  void UpdateFrame(int64_t nowNs);
+  bool FramesWanted();
+  void DrawNewWaveForm();
+  // Shows the stream's time, and its CPU load once a second; returns the
+  // time's seconds as shown.
+  uint32_t ShowStreamCaptions();
   bool ShowsPolylineOf(const int16_t* samples, int n, int h) const;
 
   std::unique_ptr<TDizidePortAudioIO> FPlayer;
@@ -164,11 +171,8 @@ class TForm1 : public QWidget {
   bool FShown = false;                // FormShow runs on the first show only
   TFrameClock* FFrameClock = nullptr;  // a child of the window
   TStreamWatch* FStreamWatch = nullptr;  // a child of the window, made with the player
-  uint64_t FDrawnPublishCount = 0;    // LastOutputBuffer's count when the view was last drawn
-  bool FWaveFormDue = false;          // a new block waits for the next frame
+  uint64_t FDrawnBlock = UINT64_MAX;  // the number of the block the view shows while playing
   bool FShowingPlayPosition = false;  // the scroll bar moves because playback moved, not to seek
-  QString FCpuLoadText;               // the stream's CPU load and time as the next frame shows them
-  QString FTimeText;
   bool FNoStreamShown = true;         // the captions say "no stream" (they start so)
   std::vector<QPoint> FWavePoints;    // the polyline the view shows (none: blank), kept to draw without allocating
 };

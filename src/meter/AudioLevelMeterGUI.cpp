@@ -2,7 +2,6 @@
 #include "meter/AudioLevelMeterGUI.h"
 
 #include <QFontMetrics>
-#include <QMetaMethod>
 #include <QMouseEvent>
 #include <QPaintEvent>
 #include <QString>
@@ -243,25 +242,6 @@ void TAudioLevelMeterGUI::DrawLevels(int32_t PeakL, int32_t PeakR, int32_t Level
   update(changed);  // paintEvent copies what changed to the screen
 }
 
-void TAudioLevelMeterGUI::ShowLevels(int32_t PeakL, int32_t PeakR, int32_t LevelL,
-                                     int32_t LevelR) {
-  if (!isSignalConnected(QMetaMethod::fromSignal(&TAudioLevelMeterGUI::FrameWanted))) {
-    DrawLevels(PeakL, PeakR, LevelL, LevelR);
-    return;
-  }
-  const TReadings readings{PeakL, PeakR, LevelL, LevelR};
-  FPending = !FCache.Shows(readings);
-  FPendingReadings = readings;
-  if (FPending) emit FrameWanted();
-}
-
-void TAudioLevelMeterGUI::DrawPending() {
-  if (!FPending) return;
-  FPending = false;
-  const TReadings& r = FPendingReadings;
-  DrawLevels(r[0], r[1], r[2], r[3]);
-}
-
 void TAudioLevelMeterGUI::Paint(QPainter& Canvas, const TMeterPicture& Picture,
                                 const QRegion& Clip) {
   const TReadings& r = Picture.Readings;
@@ -427,7 +407,7 @@ void TAudioLevelMeterGUI::UpdateMeter(QObject* /*Sender*/) {
   FIdleA = RoundToInt((peakStep(FRandom) + 16.0 * FIdleA) / 17);
   FIdleB = RoundToInt((levelStep(FRandom) + 16.0 * FIdleB) / 17);
   // DrawLevels paints the black background itself.
-  ShowLevels(FIdleA - 920, FIdleA - 920, FIdleB - 940, FIdleB - 940);
+  DrawLevels(FIdleA - 920, FIdleA - 920, FIdleB - 940, FIdleB - 940);
 }
 
 }  // namespace dizide

@@ -45,12 +45,6 @@ class TAudioLevelMeterGUI : public QWidget {
   // Paints the four readings (tenths of a dB) into the bitmap and shows it;
   // when nothing shown would change, it does nothing.
   void DrawLevels(int32_t PeakL, int32_t PeakR, int32_t LevelL, int32_t LevelR);
-  // The readings of a tick: drawn at once, or, where the window paces the
-  // meter's frames (something listens to FrameWanted), kept until the next
-  // frame's DrawPending: the ticks come faster than the screen shows frames.
-  void ShowLevels(int32_t PeakL, int32_t PeakR, int32_t LevelL, int32_t LevelR);
-  // Draws the readings that wait, if any.
-  void DrawPending();
 
   // Timer handler: the idle animation here, the measured readings in the
   // metered display.
@@ -72,8 +66,6 @@ class TAudioLevelMeterGUI : public QWidget {
  signals:
   // A left click on the meter.
   void Click();
-  // New readings wait for the next frame.
-  void FrameWanted();
 
  protected:
   void resizeEvent(QResizeEvent* Event) override;
@@ -142,9 +134,6 @@ class TAudioLevelMeterGUI : public QWidget {
   int FLabelFontPx = 0;
   // The readings' texts laid out so far.
   TStaticTextCache FReadingTexts;
-
-  TReadings FPendingReadings{};
-  bool FPending = false;  // FPendingReadings wait to be drawn
 };
 
 }  // namespace dizide

@@ -103,9 +103,13 @@ float TAudioMeasurement::Candidate(float Sum, float Level) const {
 }
 
 void TAudioMeasurement::Measure(TMeterMode Mode, uint32_t IntervalMs, TLevelReadings& Readings) {
-  const int16_t* block = LastOutputBuffer.Get();
-  if (Mode == mmPeak) AnalysePeak(block, kFramesPerBuffer);
-  if (Mode == mmQPPM) AnalyseQppm(block, kFramesPerBuffer);
+  Measure(Mode, IntervalMs, LastOutputBuffer.Get(), Readings);
+}
+
+void TAudioMeasurement::Measure(TMeterMode Mode, uint32_t IntervalMs, const int16_t* Block,
+                                TLevelReadings& Readings) {
+  if (Mode == mmPeak) AnalysePeak(Block, kFramesPerBuffer);
+  if (Mode == mmQPPM) AnalyseQppm(Block, kFramesPerBuffer);
   if (FCount == 0 && !AutoFallback) return;
 
   float levelL = Candidate(FSumL, FLevelL);

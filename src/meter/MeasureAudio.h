@@ -38,11 +38,16 @@ class TAudioMeasurement {
   // Smooths the levels back down and lets the hold values fall; off at first.
   bool AutoFallback = false;
 
-  // Analyses the newest block of LastOutputBuffer (512 frames) in Mode,
-  // smooths, writes Readings and starts a new interval. IntervalMs is the
-  // caller's timer interval; it sets the fallback speed. With AutoFallback
-  // off and nothing analysed, nothing changes and Readings is not written.
+  // One tick: analyses Block (512 frames; nullptr: none) in Mode, smooths,
+  // writes Readings and starts a new interval. IntervalMs is the caller's
+  // tick interval; it sets the fallback speed. With AutoFallback off and
+  // nothing analysed, nothing changes and Readings is not written.
+  void Measure(TMeterMode Mode, uint32_t IntervalMs, const int16_t* Block, TLevelReadings& Readings);
+  // The same with the newest block of LastOutputBuffer.
   void Measure(TMeterMode Mode, uint32_t IntervalMs, TLevelReadings& Readings);
+
+  // Equal measurements give equal readings from here on for equal blocks.
+  bool operator==(const TAudioMeasurement&) const = default;
 
   // Each analyses one block of interleaved stereo frames (left first) into
   // the current interval; nullptr does nothing.

@@ -103,7 +103,8 @@ TRun RunToEnd(const QString& program, const QStringList& args,
 // --help and --version print and end without a window and without a
 // stream: the run has no display (Qt's X11 platform would abort the
 // program if it made its application) and the capture device stays idle.
-// A usage error prints the usage to stderr and ends with 2.
+// A usage error (a frame rate below 10 among them) prints the usage to
+// stderr and ends with 2.
 TEST(ProgramCommandLine, PrintsUsageOrVersionWithoutWindowOrStream) {
   const std::string usage = "Usage: dizide [options] [FILE]\n";
   struct TCase {
@@ -120,6 +121,9 @@ TEST(ProgramCommandLine, PrintsUsageOrVersionWithoutWindowOrStream) {
       {{"--bogus"}, 2, "", "Unknown option 'bogus'.\n" + usage},
       {{"-x", "a.wav"}, 2, "", "Unknown option 'x'.\n" + usage},
       {{"a.wav", "b.wav"}, 2, "", "Give one file at most.\n" + usage},
+      {{"--frame-rate", "9"}, 2, "", "The frame rate \"9\" is not a whole number of frames a second from 10 up.\n" + usage},
+      {{"--frame-rate", "thirty", "a.wav"}, 2, "", "The frame rate \"thirty\" is not"},
+      {{"--frame-rate"}, 2, "", "Missing value after '--frame-rate'.\n" + usage},
   };
   const TAlsaCaptureDevice alsa;
   for (const TCase& c : cases) {
@@ -138,6 +142,7 @@ TEST(ProgramCommandLine, PrintsUsageOrVersionWithoutWindowOrStream) {
     if (c.exitCode == 0 && c.out == usage) {
       EXPECT_NE(run.Out.find("-v, --version"), std::string::npos);
       EXPECT_NE(run.Out.find("FILE"), std::string::npos);
+      EXPECT_NE(run.Out.find("--frame-rate <N>"), std::string::npos);
     }
   }
   EXPECT_EQ(alsa.BytesRead(), 0u) << "no stream played";

@@ -7,7 +7,6 @@
 
 #include <QApplication>
 #include <QTest>
-#include <QTimer>
 #include <QWindow>
 #include <algorithm>
 #include <optional>
@@ -146,45 +145,46 @@ INSTANTIATE_TEST_SUITE_P(Loads, WindowLoadDialog,
                                          TStageCase{"mp3_decoded", true, "Decoding MP3"}),
                          [](const auto& info) { return std::string(info.param.Name); });
 
-// Counts, while it is installed, the ticks of the level meter's timer (the
-// only 11 ms timer) and the paints of one widget.
-class TEventCounter : public QObject {
+// Counts, while it is installed, the paints of one widget.
+class TPaintCounter : public QObject {
  public:
-  explicit TEventCounter(const QWidget* painted) : FPainted(painted) { qApp->installEventFilter(this); }
-  ~TEventCounter() override { qApp->removeEventFilter(this); }
+  explicit TPaintCounter(const QWidget* painted) : FPainted(painted) { qApp->installEventFilter(this); }
+  ~TPaintCounter() override { qApp->removeEventFilter(this); }
 
-  int MeterTicks = 0;
   int Paints = 0;
 
  protected:
   bool eventFilter(QObject* receiver, QEvent* event) override {
-    const auto* timer = qobject_cast<const QTimer*>(receiver);
-    if (event->type() == QEvent::Timer && timer != nullptr && timer->interval() == kMeterTickMs) ++MeterTicks;
     if (event->type() == QEvent::Paint && receiver == FPainted) ++Paints;
     return false;
   }
 
  private:
-  static constexpr int kMeterTickMs = 11;
   const QWidget* FPainted;
 };
 
+// The meter ticks at the window's frames: its next tick moves on from one
+// report of the load to the next.
 TEST_F(WindowLoadProgressTest, WhileTheDialogShowsTheMeterTicksTheWindowPaintsAndTakesNoInput) {
   ClockSaysElapsed(kShowAfterMs + 1);
-  std::optional<TEventCounter> counter;
+  std::optional<TPaintCounter> counter;
+  std::optional<int64_t> firstTickNs;
+  int64_t lastTickNs = 0;
   WhileShown([&](TLoadProgressDialog&, int) {
+    lastTickNs = Window->LevelMeter->NextTickNs();
     if (counter) return;
     counter.emplace(Window->StaticTextCpuLoad);
+    firstTickNs = lastTickNs;
     UserClick(Window->ButtonPlay);
     Window->StaticTextCpuLoad->update();
-    // Longer than a tick: the next report runs the meter's overdue timer.
-    std::this_thread::sleep_for(std::chrono::milliseconds(30));
+    // Longer than a frame: the next report makes the frame that waits.
+    std::this_thread::sleep_for(std::chrono::milliseconds(40));
   });
 
   ASSERT_EQ(Window->LoadAudioFile(Converted), 0);
 
   ASSERT_TRUE(counter);
-  EXPECT_GE(counter->MeterTicks, 1);
+  EXPECT_GT(lastTickNs, *firstTickNs);
   EXPECT_GE(counter->Paints, 1);
   counter.reset();
   EXPECT_FALSE(PlayerIO->Playing.load()) << "the click on Play never reached the window";

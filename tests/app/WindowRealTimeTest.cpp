@@ -1,9 +1,10 @@
 // SPDX-License-Identifier: MIT
 // The window on the JACK dummy device, paced in real time as on a sound
-// card: the idle refresh follows playback and shows the stream's CPU load
-// and time, it leaves the event loop asleep while nothing changes, and the
-// window paints at most once a frame and only what changed. The time
-// caption also on the ALSA capture device, whose clock differs.
+// card: the frames follow playback and show the stream's CPU load and time,
+// the meter's readings are those of exact 11 ms ticks on the blocks sent,
+// the event loop sleeps while nothing changes, and the window paints at
+// most once a frame and only what changed. The time caption also on the
+// ALSA capture device, whose clock differs.
 #include <gtest/gtest.h>
 
 #include <QAbstractEventDispatcher>
@@ -14,15 +15,20 @@
 #include <QPixmap>
 #include <QPushButton>
 #include <QRegion>
+#include <QScreen>
 #include <QTimer>
+#include <fstream>
+#include <cmath>
 #include <map>
 #include <memory>
 #include <optional>
 #include <set>
+#include <string>
 #include <thread>
 #include <vector>
 
 #include "app/WindowTestSupport.h"
+#include "audio/io/LastOutputBuffer.h"
 #include "platform/Application.h"
 #include "support/HandlePosted.h"
 #include "support/rig/AudioRig.h"
@@ -120,9 +126,9 @@ TEST_F(WindowRealTimeTest, IdleRefreshFollowsPlaybackWithoutSpinning) {
   ASSERT_EQ(PlayerIO->PA_SampleRate(), 44100u);
   ASSERT_TRUE(WaitUntil([] { return PlayerIO->Playing.load(); }, std::chrono::seconds(10)));
 
-  // The meter's 11 ms timer and the repaints it causes make about 200
-  // passes a second; a refresh that redraws on every pass keeps the loop
-  // awake and makes thousands.
+  // The frames and the repaints they make come to about 100 passes a
+  // second; a refresh that redraws on every pass keeps the loop awake and
+  // makes thousands.
   constexpr int kMaxPassesPerSecond = 1000;
   const int playingPasses = IdlePassesDuring(std::chrono::seconds(1));
   EXPECT_LT(playingPasses, kMaxPassesPerSecond);
@@ -143,6 +149,25 @@ TEST_F(WindowRealTimeTest, IdleRefreshFollowsPlaybackWithoutSpinning) {
   EXPECT_LT(stoppedPasses, kMaxPassesPerSecond);
   RecordProperty("IdlePassesPerSecondPlaying", playingPasses);
   RecordProperty("IdlePassesPerSecondStopped", stoppedPasses);
+}
+
+// The frames' spacing follows the rate asked for, from 10 frames a second
+// up to the screen's refresh.
+TEST(FrameClock, IntervalFollowsTheRateUpToTheScreensRefresh) {
+  QWidget window;
+  TFrameClock clock(&window);
+  const double refreshHz = window.screen()->refreshRate();
+  ASSERT_GT(refreshHz, 30);
+  struct TCase {
+    int rateHz;
+    double shownHz;
+  };
+  const TCase cases[] = {{30, 30}, {kDefaultFrameRateHz, 30}, {10, 10}, {9, 10}, {0, 10}, {1000, refreshHz}};
+  EXPECT_EQ(clock.IntervalNs(), std::llround(1e9 / 30));
+  for (const TCase& c : cases) {
+    clock.SetRateHz(c.rateHz);
+    EXPECT_EQ(clock.IntervalNs(), std::llround(1e9 / c.shownHz)) << c.rateHz;
+  }
 }
 
 // The time caption shows the time since the stream started, whatever
@@ -173,27 +198,86 @@ TEST(WindowTime, CaptionCountsFromTheStartOfTheStream) {
   }
 }
 
-// The meter measures every 11 ms and a new block comes every 11.6 ms, out
-// of step: painted as they come, the window would paint about 150 times a
-// second, more often than its screen shows frames.
+// Everything that moves while playing changes more often than the frames
+// come (a block every 11.6 ms, a meter tick every 11 ms): painted as it
+// changes, the window would paint about 150 times a second. At 30 and at
+// 60 frames a second it paints at most once a frame.
 TEST_F(WindowRealTimeTest, PlayingPaintsTheWindowAtMostOnceAFrame) {
   ASSERT_NO_FATAL_FAILURE(ShowPlayingInRepeat(PatternWav(3 * 44100 / kFramesPerBuffer)));
+  for (const int rateHz : {30, 60}) {
+    SCOPED_TRACE(rateHz);
+    FWindow->SetFrameRate(rateHz);
+    // The meter soon rests on the noise's level; the other mode's readings
+    // move for a while again.
+    FWindow->LevelMeter->ToggleMode(nullptr);
+    const TPaintCounter counter(*FWindow);
+    const uint64_t ticksBefore = FWindow->FrameClock().Ticks();
+    RunEventLoop(std::chrono::seconds(1));
+    const auto ticks = static_cast<int>(FWindow->FrameClock().Ticks() - ticksBefore);
+    EXPECT_LE(counter.WindowPaints, ticks);
+    for (const auto& [widget, paints] : counter.Paints) {
+      EXPECT_LE(paints, ticks) << widget->metaObject()->className();
+    }
+    // Everything that moves while playing was painted.
+    for (const QWidget* moving : std::initializer_list<const QWidget*>{
+             FWindow->ImageWaveForm, FWindow->LevelMeter, FWindow->LabelBufferNr, FWindow->ScrollBar1}) {
+      EXPECT_GT(counter.PaintsOf(moving), 5) << moving->metaObject()->className();
+    }
+    RecordProperty("WindowPaintsPerSecondAt" + std::to_string(rateHz), counter.WindowPaints);
+    RecordProperty("FrameTicksPerSecondAt" + std::to_string(rateHz), ticks);
+  }
+}
 
-  const TPaintCounter counter(*FWindow);
-  const uint64_t ticksBefore = FWindow->FrameClock().Ticks();
-  RunEventLoop(std::chrono::seconds(1));
-  const auto ticks = static_cast<int>(FWindow->FrameClock().Ticks() - ticksBefore);
-  EXPECT_LE(counter.WindowPaints, ticks);
-  for (const auto& [widget, paints] : counter.Paints) {
-    EXPECT_LE(paints, ticks) << widget->metaObject()->className();
+// What a frame showed of the meter: its next tick, the mode of the ticks
+// from there, the readings.
+struct TMeterFrame {
+  int64_t NextTickNs;
+  TMeterMode Mode;
+  TLevelReadings Readings;
+};
+
+// Two seconds of the pattern file playing: the readings shown at each frame
+// equal those of a measurement of the test's own, fed at every 11 ms tick
+// with the block sent last at the tick's moment, as the history of the
+// blocks and their moments tells. Half way the meter is switched to QPPM.
+TEST_F(WindowRealTimeTest, MeterReadingsAtEachFrameAreThoseOfExact11MsTicks) {
+  ASSERT_NO_FATAL_FAILURE(ShowPlayingInRepeat(PatternWav(3 * 44100 / kFramesPerBuffer)));
+  TAudioLevelMeterEx& meter = *FWindow->LevelMeter;
+  std::map<uint64_t, TSentBlock> blocks;  // by number
+  std::vector<TMeterFrame> frames;
+  std::optional<TAudioMeasurement> start;  // the meter's measurement at the first frame
+  const QMetaObject::Connection watch = QObject::connect(&FWindow->FrameClock(), &TFrameClock::BeforeFrame, [&] {
+    // After the window's own frame work: the blocks it took in, what it showed.
+    for (const TSentBlock& copy : LastOutputBuffer.Copies()) {
+      if (copy.Held) blocks.emplace(copy.Number, copy);
+    }
+    if (!start) start = meter.Measurement();
+    if (frames.size() == 30) meter.ToggleMode(nullptr);
+    frames.push_back({meter.NextTickNs(), meter.Mode(), meter.Readings()});
+  });
+  RunEventLoop(std::chrono::seconds(2));
+  QObject::disconnect(watch);
+  ASSERT_GT(frames.size(), 20u);
+  ASSERT_EQ(blocks.rbegin()->first - blocks.begin()->first + 1, blocks.size()) << "a block was lost";
+
+  TAudioMeasurement reference = *start;
+  TLevelReadings expected{};
+  int changes = 0;
+  for (std::size_t f = 1; f < frames.size(); ++f) {
+    const int64_t ticksNs = frames[f].NextTickNs - frames[0].NextTickNs;
+    ASSERT_EQ(ticksNs % 11000000, 0) << "frame " << f;
+    for (int64_t tick = frames[f - 1].NextTickNs; tick < frames[f].NextTickNs; tick += 11000000) {
+      const TSentBlock* at = nullptr;
+      for (const auto& [number, block] : blocks) {
+        if (block.SentNs <= tick) at = &block;
+      }
+      ASSERT_NE(at, nullptr) << "no block before the tick at frame " << f;
+      reference.Measure(frames[f - 1].Mode, 11, at->Samples.data(), expected);
+    }
+    ASSERT_EQ(frames[f].Readings, expected) << "frame " << f << " of " << frames.size();
+    if (frames[f].Readings != frames[f - 1].Readings) ++changes;
   }
-  // Everything that moves while playing was painted.
-  for (const QWidget* moving : std::initializer_list<const QWidget*>{
-           FWindow->ImageWaveForm, FWindow->LevelMeter, FWindow->LabelBufferNr, FWindow->ScrollBar1}) {
-    EXPECT_GT(counter.PaintsOf(moving), 10) << moving->metaObject()->className();
-  }
-  RecordProperty("WindowPaintsPerSecond", counter.WindowPaints);
-  RecordProperty("FrameTicksPerSecond", ticks);
+  EXPECT_GT(changes, static_cast<int>(frames.size()) / 2) << "the meter moved with the file";
 }
 
 // Playing silence, every block gives the polyline the view shows already:
@@ -241,6 +325,48 @@ TEST_F(WindowRealTimeTest, StoppedPaintsOnlyTheCaptionsWhoseTextChanged) {
       EXPECT_NE(texts[i], texts[i - 1]) << "painted again with the same text";
     }
   }
+}
+
+// How often this thread has gone to sleep and been woken.
+long VoluntarySwitches() {
+  std::ifstream status("/proc/thread-self/status");
+  std::string line;
+  while (std::getline(status, line)) {
+    if (line.rfind("voluntary_ctxt_switches:", 0) == 0) return std::stol(line.substr(line.find(':') + 1));
+  }
+  return -1;
+}
+
+// Stopped on the dummy device's silent input, with the meter at rest, the
+// GUI thread wakes for what its captions show and little else: the time
+// once a second, the CPU load with it. A wake is a sleep of the thread
+// that ended; the captions' changes are seen at the loop's idle passes.
+TEST_F(WindowRealTimeTest, StoppedOnSilenceWakesOnlyForTheCaptions) {
+  std::unique_ptr<TForm1> window = ShowWindow();
+  ASSERT_TRUE(WaitUntil([&] { return window->StaticTextPATime->text() != "StaticTextPATime"; },
+                        std::chrono::seconds(10)));
+  ASSERT_TRUE(WaitUntil([&] { return window->LevelMeter->Settled() && !window->FrameClock().Pending(); },
+                        std::chrono::seconds(20)))
+      << "the meter settles on silence";
+
+  const auto captions = [&] { return std::vector<QString>{window->StaticTextPATime->text(), window->StaticTextCpuLoad->text()}; };
+  std::vector<QString> shown = captions();
+  int changes = 0;
+  const int id = Application::AddOnIdleHandler([&](bool&) {
+    const std::vector<QString> now = captions();
+    for (std::size_t i = 0; i < now.size(); ++i) changes += now[i] != shown[i] ? 1 : 0;
+    shown = now;
+  }, true);
+  QEventLoop loop;
+  QTimer::singleShot(std::chrono::seconds(2), &loop, &QEventLoop::quit);
+  const long switchesBefore = VoluntarySwitches();
+  loop.exec();
+  const long wakes = VoluntarySwitches() - switchesBefore;
+  Application::RemoveOnIdleHandler(id);
+  EXPECT_GE(changes, 1) << "the time moves on";
+  EXPECT_LE(wakes, changes + 3);
+  RecordProperty("WakesInTwoSeconds", static_cast<int>(wakes));
+  RecordProperty("CaptionChangesInTwoSeconds", changes);
 }
 
 TEST_F(WindowRealTimeTest, QueuedLogLinesReachTheMemoInOrder) {

@@ -13,6 +13,7 @@
 #include "audio/file/SampleRateConversion.h"
 #include "audio/io/LastOutputBuffer.h"
 #include "audio/io/MainWindowMessages.h"
+#include "audio/io/WakeOnChange.h"
 #include "platform/Application.h"
 #include "platform/WindowMessages.h"
 
@@ -204,8 +205,10 @@ int PlayerCallback(const void* input, void* output, unsigned long /*frameCount*/
       FillOutputBuffer(*static_cast<TPlayerState*>(stream->CallbackState), stream->PAConfig, input,
                        output);
     }
-    LastOutputBuffer.Publish(static_cast<const int16_t*>(output));
+    const auto* sent = static_cast<const int16_t*>(output);
+    LastOutputBuffer.Publish(sent);
     CallbackBusy.store(false, std::memory_order_release);
+    if (StreamWake.Due(sent, streamTime)) PostToMainWindow(LM_STREAMCHANGE, 0, 0);
   }
   return paContinue;
 }

@@ -8,9 +8,9 @@
 // Threads: every Player_ operation runs on the GUI thread; PlayerCallback
 // and FillOutputBuffer run on PortAudio's thread. They share only atomics
 // (Playing, PassEnded, the file's PlayPos, Finished and RepeatPlay, CpuLoad,
-// StreamTime and its origin, CallbackBusy) and the LastOutputBuffer
-// hand-over. The file's block is replaced only by a load, which the window
-// starts only while the player does not play.
+// StreamTime and its origin, CallbackBusy), the LastOutputBuffer hand-over
+// and StreamWake. The file's block is replaced only by a load, which the
+// window starts only while the player does not play.
 //
 // Log lines from the callback reach the window through the application's
 // queue, in order with the posted messages: the window installs its
@@ -105,8 +105,8 @@ class TDizidePortAudioIO : public TPlayerState, public TBasicPortAudioIO {
 
 // The stream callback (PortAudio's thread). Records CPU load and the time
 // since the stream's first callback, reports non-zero status flags (posted
-// LM_STATUSFLAGS and a queued log line), fills the output and publishes it
-// as LastOutputBuffer. Always returns paContinue. No path takes a lock,
+// LM_STATUSFLAGS and a queued log line), fills the output, publishes it
+// into LastOutputBuffer and posts LM_STREAMCHANGE when StreamWake is due. Always returns paContinue. No path takes a lock,
 // allocates or waits: the reports go through the application's
 // preallocated queue, which drops and counts what does not fit.
 int PlayerCallback(const void* input, void* output, unsigned long frameCount,

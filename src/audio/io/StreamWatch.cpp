@@ -8,14 +8,16 @@ namespace {
 
 using std::chrono::milliseconds;
 
-constexpr milliseconds kCheckPeriod(100);
+constexpr milliseconds kPlayingPeriod(100);
+constexpr milliseconds kStoppedPeriod(1000);
 // A running stream calls back every 11.6 ms (512 frames at 44.1 kHz); one
 // silent for this long has lost its device. Well below a second, so that
 // the user hears of it within one, and far above any scheduling delay.
 constexpr milliseconds kSilenceLimit(500);
-// A check this late means the program itself did not run (stopped,
-// suspended): the stream's silence meanwhile says nothing about its device.
-constexpr milliseconds kHeldUp(3 * kCheckPeriod);
+// A check this many periods late means the program itself did not run
+// (stopped, suspended): the stream's silence meanwhile says nothing about
+// its device.
+constexpr int kHeldUpPeriods = 3;
 
 constexpr char kWhatToDo[] = "press \"Edit Audio Settings\" and then \"Activate new Settings\".";
 
@@ -23,10 +25,18 @@ constexpr char kWhatToDo[] = "press \"Edit Audio Settings\" and then \"Activate 
 
 TStreamWatch::TStreamWatch(QObject* parent, TBasicPortAudioIO& io,
                            std::function<void(const std::string& line)> lost)
-    : QObject(parent), FIo(io), FLost(std::move(lost)) {
+    : QObject(parent), FIo(io), FLost(std::move(lost)), FPeriod(kStoppedPeriod) {
   FChecked = Clock::now();
   connect(&FTimer, &QTimer::timeout, this, &TStreamWatch::Check);
-  FTimer.start(kCheckPeriod);
+  FTimer.start(FPeriod);
+}
+
+void TStreamWatch::SetPlaying(bool playing) {
+  const milliseconds period = playing ? kPlayingPeriod : kStoppedPeriod;
+  if (period == FPeriod) return;
+  FPeriod = period;
+  FChecked = Clock::now();  // a longer wait before this look is no hold-up
+  FTimer.start(FPeriod);
 }
 
 void TStreamWatch::Watch(uint64_t stream, Clock::time_point now) {
@@ -37,7 +47,7 @@ void TStreamWatch::Watch(uint64_t stream, Clock::time_point now) {
 
 void TStreamWatch::Check() {
   const Clock::time_point now = Clock::now();
-  const bool heldUp = now - FChecked > kHeldUp;
+  const bool heldUp = now - FChecked > kHeldUpPeriods * FPeriod;
   FChecked = now;
   const uint64_t stream = FIo.PA_IsRunning() ? FIo.PAConfig.StreamsStarted : 0;
   if (stream != FStream || stream == 0) {

@@ -22,10 +22,15 @@ namespace dizide {
 
 class TStreamWatch : public QObject {
  public:
-  // Looks at io's stream every 100 ms while the event loop runs; io
-  // outlives the watch. lost hears each lost stream once.
+  // Looks at io's stream every period while the event loop runs (see
+  // SetPlaying); io outlives the watch. lost hears each lost stream once.
   // The watch marks a lost stream in io's StreamLost.
   TStreamWatch(QObject* parent, TBasicPortAudioIO& io, std::function<void(const std::string& line)> lost);
+
+  // While playing the watch looks every 100 ms, so that a lost stream is
+  // told within a second; stopped, once a second, so that a resting window
+  // is woken no more often than its time caption changes.
+  void SetPlaying(bool playing);
 
   // Whether the running stream has been reported lost.
   bool Lost() const { return FIo.PA_IsRunning() && FIo.PAConfig.StreamLost; }
@@ -39,6 +44,7 @@ class TStreamWatch : public QObject {
   TBasicPortAudioIO& FIo;
   std::function<void(const std::string&)> FLost;
   QTimer FTimer;
+  std::chrono::milliseconds FPeriod;  // between two looks
   uint64_t FStream = 0;          // StreamsStarted of the running stream watched, 0 while none runs
   uint64_t FCallbacks = 0;       // its callback count when it last moved
   Clock::time_point FMoved;      // when that was

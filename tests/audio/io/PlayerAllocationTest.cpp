@@ -10,6 +10,7 @@
 
 #include <gtest/gtest.h>
 
+#include <algorithm>
 #include <atomic>
 #include <cstddef>
 #include <functional>
@@ -17,6 +18,7 @@
 #include <vector>
 
 #include "audio/io/MainWindowMessages.h"
+#include "audio/io/WakeOnChange.h"
 #include "audio/io/PlayerTestSupport.h"
 #include "platform/Application.h"
 #include "platform/Dispatcher.h"
@@ -171,6 +173,17 @@ TEST_F(PlayerAllocationTest, NoCallbackPathAllocatesOrLocks) {
        },
        [](PlayerAllocationTest& t) { return t.Player.Player_Finished(); }},
       {.Name = "status_flags", .Run = [](PlayerAllocationTest& t) { t.Invoke(nullptr, paOutputUnderflow); }},
+      // A resting window armed with a time the stream does not show:
+      // the callback publishes, finds the wake-up due and posts it, then
+      // publishes on with the wake-up spent.
+      {"wake_resting_window", [](PlayerAllocationTest& t) { t.Player.Player_Stop(); StreamWake.Arm(UINT32_MAX); },
+       [](PlayerAllocationTest& t) {
+         for (int i = 0; i < 100; ++i) t.Invoke(t.Input.data());
+       },
+       [](PlayerAllocationTest& t) {
+         TMainWindowStandIn::ProcessPending();
+         return std::count(t.Window.Messages.begin(), t.Window.Messages.end(), TPostedMessage{LM_STREAMCHANGE, 0, 0}) == 1;
+       }},
       {.Name = "fill_already_running",
        .Run = [](PlayerAllocationTest& t) {
          CallbackBusy.store(true);

@@ -27,6 +27,7 @@
 #include "audio/io/DizidePortaudioIOobject.h"
 #include "audio/io/PortaudioAPIselector.h"
 #include "meter/AudioLevelMeterWithDSP.h"
+#include "meter/LoudnessWorker.h"
 #include "platform/WindowMessages.h"
 
 namespace dizide {
@@ -139,6 +140,8 @@ class TForm1 : public QWidget {
   std::optional<std::string> DroppedFile(const QDropEvent& e) const;
   void ReportLoadFailure(int32_t result, const std::string& fileName);
   void ReportLoadedFile(const std::string& fileName);
+  void StartLoudnessMeasurement(const std::string& fileName);
+  void ReportLoudness(const std::string& fileName, const TLoudnessResult& result);
   void DrawDueWaveForm();
   void ShowStreamCaptions();
   bool ShowsPolylineOf(const int16_t* samples, int n, int h) const;
@@ -153,10 +156,14 @@ class TForm1 : public QWidget {
   QString FCpuLoadText;               // the stream's CPU load and time as the next frame shows them
   QString FTimeText;
   std::vector<QPoint> FWavePoints;    // the polyline the view shows (none: blank), kept to draw without allocating
+  TLoudnessWorker FLoudness;          // the loudness of the block loaded last, measured off the GUI thread
 };
 
 // The log line for a file of more than two channels: which of them play.
 std::string UnplayedChannels(int channels);
+
+// The log line for a file whose loudness was not measured, and why.
+std::string LoudnessNotMeasured(const std::string& fileName, const std::string& why);
 
 // The log file's name for date text: "/" and "\" become "-", so that the
 // name never reaches into a folder.

@@ -13,6 +13,7 @@
 #include <vector>
 
 #include "meter/LoudnessMeasurement.h"
+#include "support/fixtures/AudioFixtures.h"
 
 namespace dizide {
 namespace {
@@ -32,14 +33,10 @@ struct TTone {
 std::vector<int16_t> Tones(const std::vector<TTone>& tones) {
   std::vector<int16_t> samples;
   for (const TTone& tone : tones) {
-    const double amplitude = 32768.0 * std::pow(10.0, tone.LevelDbfs / 20.0);
-    const double phase = tone.PhaseDegrees * std::numbers::pi / 180.0;
     const auto frames = static_cast<int64_t>(tone.Seconds * kRate);
     for (int64_t f = 0; f < frames; ++f) {
-      const double v = amplitude * std::sin(2.0 * std::numbers::pi * tone.Hz * static_cast<double>(f) / kRate + phase);
-      const auto s = static_cast<int16_t>(std::lround(std::min(v, 32767.0)));
-      samples.push_back(s);
-      samples.push_back(s);
+      const int16_t s = test::ToneSample(f, kRate, tone.Hz, tone.LevelDbfs, tone.PhaseDegrees);
+      samples.insert(samples.end(), {s, s});
     }
   }
   return samples;

@@ -13,6 +13,10 @@
 namespace dizide {
 namespace {
 
+// Frames handed to libebur128 at a time, a few milliseconds of work: the
+// cancel is looked at between them.
+constexpr uint64_t kChunkFrames = 16384;
+
 constexpr int kLoudnessMode =
     EBUR128_MODE_I | EBUR128_MODE_LRA | EBUR128_MODE_TRUE_PEAK | EBUR128_MODE_SAMPLE_PEAK;
 
@@ -28,7 +32,7 @@ double PeakDb(double linear) { return 20.0 * std::log10(linear); }
 // memory; a cancel leaves the state part-filled.
 bool AddFrames(ebur128_state* state, const int16_t* samples, uint64_t frames, const std::atomic<bool>& cancel) {
   for (uint64_t done = 0; done < frames && !cancel.load(std::memory_order_relaxed);) {
-    const uint64_t chunk = std::min(kLoudnessChunkFrames, frames - done);
+    const uint64_t chunk = std::min(kChunkFrames, frames - done);
     if (ebur128_add_frames_short(state, samples + done * kChannelsPerFrame, chunk) != EBUR128_SUCCESS) return false;
     done += chunk;
   }
@@ -39,13 +43,13 @@ bool AddFrames(ebur128_state* state, const int16_t* samples, uint64_t frames, co
 // cannot compute them (out of memory for the loudness range).
 bool ReadLoudness(ebur128_state* state, TLoudness& loudness) {
   double samplePeak[kChannelsPerFrame] = {};
-  double truePeak[kChannelsPerFrame] = {};
   for (unsigned channel = 0; channel < kChannelsPerFrame; ++channel) {
+    double truePeak = 0.0;
     if (ebur128_sample_peak(state, channel, &samplePeak[channel]) != EBUR128_SUCCESS ||
-        ebur128_true_peak(state, channel, &truePeak[channel]) != EBUR128_SUCCESS) {
+        ebur128_true_peak(state, channel, &truePeak) != EBUR128_SUCCESS) {
       return false;
     }
-    loudness.TruePeakDbtp[channel] = PeakDb(truePeak[channel]);
+    loudness.TruePeakDbtp[channel] = PeakDb(truePeak);
   }
   loudness.SamplePeakDbfs = PeakDb(std::max(samplePeak[0], samplePeak[1]));
   return ebur128_loudness_global(state, &loudness.IntegratedLufs) == EBUR128_SUCCESS &&

@@ -32,13 +32,10 @@ struct TLoudnessResult {
   TLoudness Loudness;  // only when Measured
 };
 
-// Frames handed to libebur128 at a time: cancel is looked at between them,
-// so a cancel takes effect within a few milliseconds.
-constexpr uint64_t kLoudnessChunkFrames = 16384;
-
 // Measures frames interleaved stereo frames (left first) at sampleRate Hz.
 // Any thread; samples must stay valid until it returns. Looks at cancel
-// before each chunk and returns Cancelled as soon as it is set.
+// between chunks of a few milliseconds' work and returns Cancelled as soon
+// as it is set.
 TLoudnessResult MeasureLoudness(const int16_t* samples, uint64_t frames, uint32_t sampleRate,
                                 const std::atomic<bool>& cancel);
 

@@ -34,8 +34,8 @@ class TLoudnessWorker {
   // GUI thread. Cancels the measurement that runs, then measures frames
   // stereo frames of block at sampleRate Hz on a new thread. done runs on
   // the GUI thread with the result (Measured or Failed), unless a Cancel, a
-  // later Start or the destructor comes first. Throws std::system_error when no thread can be
-  // started; nothing runs then.
+  // later Start or the destructor comes first. Throws std::system_error
+  // when no thread can be started; nothing runs then.
   void Start(TSharedBlock block, uint64_t frames, uint32_t sampleRate, TDone done);
 
   // GUI thread. Stops the running measurement at its next chunk and waits

@@ -33,7 +33,9 @@ int16_t MusicLikeSample(int64_t frame, int channel, int rate) {
   double noise = 0.0;
   for (int64_t k = 0; k < 4; ++k) noise += test::PatternSample(frame - k, channel) / (4.0 * 32768.0);
   double chord = 0.0;
-  for (const double hz : {220.0, 277.2, 329.6, 2637.0}) chord += 0.12 * std::sin(2.0 * std::numbers::pi * hz * t + channel);
+  for (const double hz : {220.0, 277.2, 329.6, 2637.0}) {
+    chord += 0.12 * std::sin(2.0 * std::numbers::pi * hz * t + channel);
+  }
   const double swell = std::pow(10.0, (-12.0 + 8.0 * std::sin(2.0 * std::numbers::pi * t / 4.0)) / 20.0);
   const double beat = 0.4 + 0.6 * std::exp(-8.0 * std::fmod(t, 0.5));
   return static_cast<int16_t>(std::lround(32767.0 * swell * beat * (0.5 * noise + chord)));

@@ -100,7 +100,8 @@ TEST(LoudnessMeasurement, TruePeakFindsTheCrestBetweenSamples) {
 TEST(LoudnessMeasurement, SilenceReadsMinusInfinity) {
   const std::vector<int16_t> silence(2 * 5 * kRate, 0);
   EXPECT_EQ(LoudnessLine(Measure(silence)),
-            "Loudness: integrated -inf LUFS, range 0,0 LU, true peak -inf dBTP (L -inf, R -inf), sample peak -inf dBFS");
+            "Loudness: integrated -inf LUFS, range 0,0 LU, true peak -inf dBTP (L -inf, R -inf), "
+            "sample peak -inf dBFS");
 }
 
 TEST(LoudnessMeasurement, ACancelEndsItWithoutReadings) {
@@ -120,7 +121,8 @@ TEST(LoudnessMeasurement, NumbersHaveOneDecimalAndADecimalComma) {
 TEST(LoudnessMeasurement, LineShowsTheLargerTruePeakFirst) {
   TLoudness loudness{.IntegratedLufs = -23.0, .RangeLu = 4.2, .TruePeakDbtp = {-1.3, -2.0}, .SamplePeakDbfs = -1.5};
   EXPECT_EQ(LoudnessLine(loudness),
-            "Loudness: integrated -23,0 LUFS, range 4,2 LU, true peak -1,3 dBTP (L -1,3, R -2,0), sample peak -1,5 dBFS");
+            "Loudness: integrated -23,0 LUFS, range 4,2 LU, true peak -1,3 dBTP (L -1,3, R -2,0), "
+            "sample peak -1,5 dBFS");
   loudness.TruePeakDbtp = {-2.0, 0.4};
   EXPECT_EQ(LoudnessLine(loudness),
             "Loudness: integrated -23,0 LUFS, range 4,2 LU, true peak 0,4 dBTP (L -2,0, R 0,4), sample peak -1,5 dBFS");

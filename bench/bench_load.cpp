@@ -12,12 +12,20 @@
 //   a 10-minute 48000 Hz stereo MP3 on the 44100 Hz stream
 //                                        vs libmpg123 decoding into memory, then
 //                                          one src_simple over its floats
+// and the loudness of the loaded 10-minute WAV, measured as the window does
+// it on the worker's thread, against one bare libebur128 run over the same
+// samples (target: at most 1.05), both in CPU time, which a busy machine
+// does not lengthen; and its wall time beside the load's.
 #include <benchmark/benchmark.h>
+#include <ebur128.h>
 #include <malloc.h>
 #include <mpg123.h>
 #include <samplerate.h>
 #include <sndfile.h>
+#include <time.h>
 
+#include <QCoreApplication>
+#include <QEventLoop>
 #include <chrono>
 #include <cmath>
 #include <cstdio>
@@ -28,6 +36,7 @@
 #include <vector>
 
 #include "audio/file/AudioFileObject.h"
+#include "meter/LoudnessWorker.h"
 #include "platform/MessageBox.h"
 #include "support/TempDir.h"
 #include "support/fixtures/AudioFixtures.h"
@@ -46,6 +55,7 @@ constexpr double kChunkedConversionTarget = 1.05;  // the whole converting load 
 constexpr double kMp3PeakTarget = 1.10;            // peak memory of the MP3 load / the block it decodes
 constexpr double kEveryKindTarget = 1.05;          // a FLAC or converted MP3 load / the bare path
 constexpr double kEveryKindPeakTarget = 1.10;      // its peak memory / the bare path's
+constexpr double kLoudnessTarget = 1.05;           // the window's measurement / one bare libebur128 run
 
 struct TFiles {
   dizide::test::TTempDir Dir;
@@ -90,11 +100,27 @@ struct TBareBlock {
   std::unique_ptr<float[]> Floats;
 };
 
+// The CPU time of the whole process, all its threads: the work done, which
+// waiting for the cores of a busy machine does not lengthen.
+struct TProcessCpuClock {
+  using duration = std::chrono::nanoseconds;
+  using rep = duration::rep;
+  using period = duration::period;
+  using time_point = std::chrono::time_point<TProcessCpuClock>;
+  static constexpr bool is_steady = true;
+  static time_point now() {
+    timespec t{};
+    clock_gettime(CLOCK_PROCESS_CPUTIME_ID, &t);
+    return time_point(std::chrono::seconds(t.tv_sec) + std::chrono::nanoseconds(t.tv_nsec));
+  }
+};
+
 // Times work(subject) and records how far it raised the resident size above
 // where it started (the kernel's peak, reset just before). The subject is
 // built before the clock starts and released after it stops.
-// work returns the bytes of the block it made.
-template <typename Subject, typename Work>
+// work returns the bytes of the block it made. Clock: the wall clock, or
+// TProcessCpuClock.
+template <typename Subject, typename Clock = std::chrono::steady_clock, typename Work>
 void Measure(benchmark::State& state, Work work) {
   double peakMiB = 0;
   double blockMiB = 0;
@@ -103,9 +129,9 @@ void Measure(benchmark::State& state, Work work) {
     malloc_trim(0);
     std::ofstream("/proc/self/clear_refs") << "5";
     const uint64_t startKiB = StatusKiB("VmRSS");
-    const auto start = std::chrono::steady_clock::now();
+    const auto start = Clock::now();
     const uint64_t blockBytes = work(subject);
-    const auto stop = std::chrono::steady_clock::now();
+    const auto stop = Clock::now();
     peakMiB = (static_cast<double>(StatusKiB("VmHWM")) - static_cast<double>(startKiB)) * 1024 / kBytesPerMiB;
     blockMiB = static_cast<double>(blockBytes) / kBytesPerMiB;
     state.SetIterationTime(std::chrono::duration<double>(stop - start).count());
@@ -239,6 +265,60 @@ void BM_BareSrcSimple(benchmark::State& state) {
   });
 }
 
+// The long WAV loaded once: the block whose loudness is measured.
+struct TLoadedWav {
+  dizide::TSimpleAudioFile File;
+  bool Loaded = File.LoadFile(Files().Wav, kDeviceRate) == 0;
+  uint64_t Frames() const { return File.AudioData.DataBytes / dizide::kBytesPerFrame; }
+};
+
+const TLoadedWav& LoadedWav() {
+  static const TLoadedWav wav;
+  return wav;
+}
+
+struct TNothing {};
+
+// The worker measures on its own thread and hands the result to this
+// thread's event loop, as to the window's.
+template <typename Clock>
+void Loudness(benchmark::State& state) {
+  const TLoadedWav& wav = LoadedWav();
+  if (!wav.Loaded) state.SkipWithError("the WAV did not load");
+  dizide::TLoudnessWorker worker;
+  Measure<TNothing, Clock>(state, [&](TNothing&) {
+    QEventLoop loop;
+    worker.Start(wav.File.AudioData.Data, wav.Frames(), kDeviceRate, [&](const dizide::TLoudnessResult& result) {
+      if (result.Status != dizide::TLoudnessStatus::Measured) state.SkipWithError("loudness not measured");
+      loop.quit();
+    });
+    loop.exec();
+    return uint64_t{0};
+  });
+}
+void BM_Loudness(benchmark::State& state) { Loudness<TProcessCpuClock>(state); }
+void BM_LoudnessWallTime(benchmark::State& state) { Loudness<std::chrono::steady_clock>(state); }
+
+// One libebur128 state fed the whole block at once, then the same readings.
+void BM_BareEbur128(benchmark::State& state) {
+  const TLoadedWav& wav = LoadedWav();
+  if (!wav.Loaded) state.SkipWithError("the WAV did not load");
+  Measure<TNothing, TProcessCpuClock>(state, [&](TNothing&) {
+    ebur128_state* st = ebur128_init(2, kDeviceRate, EBUR128_MODE_I | EBUR128_MODE_LRA | EBUR128_MODE_TRUE_PEAK);
+    ebur128_add_frames_short(st, wav.File.AudioData.Data.get(), wav.Frames());
+    double value = 0;
+    for (unsigned channel = 0; channel < 2; ++channel) {
+      ebur128_sample_peak(st, channel, &value);
+      ebur128_true_peak(st, channel, &value);
+    }
+    ebur128_loudness_global(st, &value);
+    ebur128_loudness_range(st, &value);
+    benchmark::DoNotOptimize(value);
+    ebur128_destroy(&st);
+    return uint64_t{0};
+  });
+}
+
 // One iteration per repetition: each is a whole load, up to seconds long.
 // The repetitions of all benchmarks run interleaved (see main), so that a
 // busy neighbour slows a load and its reference alike.
@@ -292,6 +372,14 @@ class TRatioReporter : public benchmark::ConsoleReporter {
     std::printf("\n");
   }
 
+  // Two medians side by side, with no target between them.
+  void PrintBeside(const char* what, const std::string& first, const std::string& second) const {
+    const auto f = Medians.find(first);
+    const auto s = Medians.find(second);
+    if (f == Medians.end() || s == Medians.end()) return;
+    std::printf("%-42s %.0f ms beside %.0f ms\n", what, f->second.Milliseconds, s->second.Milliseconds);
+  }
+
   // The load's peak memory against the bare path's.
   void PrintPeakRatio(const char* what, const std::string& load, const std::string& bare, double target) const {
     const auto l = Medians.find(load);
@@ -312,6 +400,7 @@ int main(int argc, char** argv) {
   // A failed load must say so on the console, not wait for a dialog.
   dizide::SetMessageSink([](const std::string& text) { std::fprintf(stderr, "message: %s\n", text.c_str()); });
   mpg123_init();
+  QCoreApplication app(argc, argv);  // the event loop that the loudness result comes back to
   Files();
   Register("BM_LoadMp3", BM_LoadMp3, 5);
   Register("BM_ReloadMp3", BM_ReloadMp3, 5);
@@ -324,6 +413,9 @@ int main(int argc, char** argv) {
   Register("BM_BareFlac", BM_BareFlac, 5);
   Register("BM_LoadMp3At48k", BM_LoadMp3At48k, 3);
   Register("BM_BareMp3Converted", BM_BareMp3Converted, 3);
+  Register("BM_Loudness", BM_Loudness, 9);
+  Register("BM_BareEbur128", BM_BareEbur128, 9);
+  Register("BM_LoudnessWallTime", BM_LoudnessWallTime, 3);
   std::vector<char*> args(argv, argv + argc);
   char interleave[] = "--benchmark_enable_random_interleaving=true";
   args.insert(args.begin() + 1, interleave);
@@ -342,6 +434,8 @@ int main(int argc, char** argv) {
   reporter.PrintRatio("10 min MP3, 48000 Hz to 44100 Hz", "BM_LoadMp3At48k", "BM_BareMp3Converted", kEveryKindTarget);
   reporter.PrintPeakRatio("  its peak memory", "BM_LoadMp3At48k", "BM_BareMp3Converted", kEveryKindPeakTarget);
   reporter.PrintPeakRatio("10 min FLAC peak memory", "BM_LoadFlac", "BM_BareFlac", kEveryKindPeakTarget);
+  reporter.PrintRatio("10 min WAV loudness (CPU time), on a thread", "BM_Loudness", "BM_BareEbur128", kLoudnessTarget);
+  reporter.PrintBeside("  its wall time, and the WAV's load", "BM_LoudnessWallTime", "BM_LoadWav");
   benchmark::Shutdown();
   return 0;
 }

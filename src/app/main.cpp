@@ -19,6 +19,7 @@
 #include <algorithm>
 #include <cstdio>
 #include <iterator>
+#include <system_error>
 #include <utility>
 
 #include "app/Caption.h"
@@ -157,6 +158,11 @@ std::string UnplayedChannels(int channels) {
   return "plays channels 1 and 2 of " + std::to_string(channels) + "; " + unplayed + " not played";
 }
 
+std::string LoudnessNotMeasured(const std::string& fileName, const std::string& why) {
+  return "The loudness of " + fileName + " was not measured: " + why +
+         ". The file plays as usual; close other programs and load it again to measure it.";
+}
+
 std::string LogFileName(const std::string& dateText) {
   std::string date = dateText;
   std::replace(date.begin(), date.end(), '/', '-');
@@ -203,6 +209,7 @@ TForm1::TForm1(QWidget* parent) : QWidget(parent) {
 
 TForm1::~TForm1() {
   StreamWake.Disarm();
+  FLoudness.Cancel();  // the program ends: no measurement keeps it waiting
   Application::SetMainFormHandle(0);
   ReleaseWindowHandle(FHandle);
   Application::RemoveOnIdleHandler(FIdleHandlerId);
@@ -355,6 +362,9 @@ void TForm1::closeEvent(QCloseEvent* e) {
 }
 
 int32_t TForm1::LoadAudioFile(const std::string& fileName) {
+  // Whatever this load brings, the file measured so far is no longer the
+  // one the log is about.
+  FLoudness.Cancel();
   const int32_t r = [&] {
     TLoadProgressDialog progress(this, FHandle, fileName, LoadProgressOptions);
     return PlayerIO->Player_LoadFile(fileName, progress.Sink());
@@ -365,6 +375,7 @@ int32_t TForm1::LoadAudioFile(const std::string& fileName) {
   }
   EditFileName->setText(ToQString(fileName));
   ReportLoadedFile(fileName);
+  StartLoudnessMeasurement(fileName);
   ScrollBar1->setMaximum(static_cast<int>(PlayerIO->Player_LastBuffer()));
   ScrollBar1->SetTroughStep(BuffersPerSecond());
   ScrollBar1->setValue(0);
@@ -404,6 +415,27 @@ void TForm1::ReportLoadedFile(const std::string& fileName) {
     }
   }
   MemoAppend(LogfileMemo, "");
+}
+
+// The loudness of the block that plays is measured on a thread of its own
+// that shares the block; its line follows the load's lines once it is done.
+void TForm1::StartLoudnessMeasurement(const std::string& fileName) {
+  const TAudioFileInt16& audio = PlayerIO->AudioFile->AudioData;
+  try {
+    FLoudness.Start(audio.Data, audio.DataBytes / kBytesPerFrame, PlayerIO->PA_SampleRate(),
+                    [this, fileName](const TLoudnessResult& result) { ReportLoudness(fileName, result); });
+  } catch (const std::system_error& e) {
+    MemoAppend(LogfileMemo,
+               LoudnessNotMeasured(fileName, "no thread could be started for it (" + e.code().message() + ")"));
+  }
+}
+
+void TForm1::ReportLoudness(const std::string& fileName, const TLoudnessResult& result) {
+  if (result.Status == TLoudnessStatus::Measured) {
+    MemoAppend(LogfileMemo, LoudnessLine(result.Loudness));
+  } else {
+    MemoAppend(LogfileMemo, LoudnessNotMeasured(fileName, "libebur128 could not get the memory it needs"));
+  }
 }
 
 void TForm1::LMAutoStart(const TWindowMessageEvent&) {

@@ -28,6 +28,7 @@
 #include "audio/io/PortaudioAPIselector.h"
 #include "audio/io/StreamWatch.h"
 #include "meter/AudioLevelMeterWithDSP.h"
+#include "meter/LoudnessWorker.h"
 #include "platform/WindowMessages.h"
 
 namespace dizide {
@@ -163,6 +164,8 @@ class TForm1 : public QWidget {
   // Shows the stream's time, and its CPU load once a second; returns the
   // time's seconds as shown.
   uint32_t ShowStreamCaptions();
+  void StartLoudnessMeasurement(const std::string& fileName);
+  void ReportLoudness(const std::string& fileName, const TLoudnessResult& result);
   bool ShowsPolylineOf(const int16_t* samples, int n, int h) const;
 
   std::unique_ptr<TDizidePortAudioIO> FPlayer;
@@ -175,10 +178,14 @@ class TForm1 : public QWidget {
   bool FShowingPlayPosition = false;  // the scroll bar moves because playback moved, not to seek
   bool FNoStreamShown = true;         // the captions say "no stream" (they start so)
   std::vector<QPoint> FWavePoints;    // the polyline the view shows (none: blank), kept to draw without allocating
+  TLoudnessWorker FLoudness;          // the loudness of the block loaded last, measured off the GUI thread
 };
 
 // The log line for a file of more than two channels: which of them play.
 std::string UnplayedChannels(int channels);
+
+// The log line for a file whose loudness was not measured, and why.
+std::string LoudnessNotMeasured(const std::string& fileName, const std::string& why);
 
 // The log file's name for date text: "/" and "\" become "-", so that the
 // name never reaches into a folder.

@@ -13,6 +13,7 @@
 #include <QTextBlock>
 #include <sys/mount.h>
 
+#include <algorithm>
 #include <cerrno>
 #include <cstring>
 #include <filesystem>
@@ -127,9 +128,11 @@ TEST_F(WindowTest, WithoutAStreamPlayStartsNothingAndTheLogSaysWhy) {
   EXPECT_EQ(ShownMessages(), noDevice);
   const std::string why = "Play: not started, no audio stream runs. Choose a device under \"Edit Audio Settings\" "
                           "and press \"Activate new Settings\".";
-  for (const char* press : {"at the start", "by the user"}) {
-    SCOPED_TRACE(press);
-    EXPECT_EQ(LogLines(*window).back(), why);
+  // The loudness line of Demo.wav may come before or after a refusal.
+  for (const int presses : {1, 2}) {
+    SCOPED_TRACE(presses == 1 ? "at the start" : "by the user");
+    const std::vector<std::string> lines = LogLines(*window);
+    EXPECT_EQ(std::count(lines.begin(), lines.end(), why), presses);
     EXPECT_EQ(window->ButtonPlay->text(), "Play");
     EXPECT_FALSE(PlayerIO->Playing.load());
     EXPECT_TRUE(window->ButtonLoadFile->isEnabled());

@@ -15,7 +15,7 @@ namespace {
 // Replaces the block, and with it releases the one loaded before.
 void InstallData(TAudioFileInt16& audio, TSampleBlock block, uint64_t bytes) {
   audio.PlayPos = block.get();
-  audio.Data = std::move(block);
+  audio.Data = TSharedSampleBlock(std::move(block));
   audio.DataBytes = bytes;
 }
 

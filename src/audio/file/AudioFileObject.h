@@ -12,6 +12,7 @@
 
 #include <atomic>
 #include <cstdint>
+#include <memory>
 #include <string>
 
 #include "audio/buffer/AudioRingBuffer.h"
@@ -28,6 +29,10 @@ constexpr int32_t kLoadCancelled = -4;
 
 // A block of 16-bit samples in a mapping of its own (see AudioBlock).
 using TSampleBlock = TMappedArray<int16_t>;
+// The played block, shared with whoever reads it off the GUI thread (the
+// loudness measurement): a load replaces the player's reference, and the
+// mapping goes when the last reader lets go of it.
+using TSharedSampleBlock = std::shared_ptr<int16_t[]>;
 
 // The decoded block that playback reads.
 struct TAudioFileInt16 {
@@ -35,7 +40,8 @@ struct TAudioFileInt16 {
   // Interleaved stereo, left first, at least LastBuffer + 1 whole buffers;
   // null when nothing is loaded. Replaced only by a load that succeeds
   // (player stopped); after an MP3 load it is the ring's own buffers.
-  TSampleBlock Data;
+  // Never written once installed.
+  TSharedSampleBlock Data;
   uint64_t DataBytes = 0;  // size of Data in bytes, 0 without a block
   // Start of the buffer that plays next, always a whole number of buffers
   // into Data. Advanced by the audio thread while playing, with a

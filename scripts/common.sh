@@ -7,12 +7,14 @@ JOBS="$(nproc 2>/dev/null || echo 2)"
 # The title of the program's window, by which the scripts find it.
 WINDOW_TITLE="Dizide  V0.14 - test of TAudioLevelMeterGUI"
 
-# build_tree DIR [cmake options...]: configures DIR once and builds it.
+# build_tree DIR [cmake options...]: configures DIR once and builds it:
+# everything, or only the targets named in BUILD_TARGETS.
 build_tree() {
   local dir="$1"
   shift
   cmake -S "$ROOT" -B "$ROOT/$dir" -DCMAKE_BUILD_TYPE=Release "$@" >/dev/null
-  cmake --build "$ROOT/$dir" -j "$JOBS"
+  # shellcheck disable=SC2086  # the targets are words of their own
+  cmake --build "$ROOT/$dir" -j "$JOBS" ${BUILD_TARGETS:+--target $BUILD_TARGETS}
 }
 
 # For scripts that run programs for a while (scripts/run, the program

@@ -31,9 +31,12 @@
 #include "support/Deadline.h"
 #include "support/HandlePosted.h"
 #include "support/TempDir.h"
+#include "support/Sanitized.h"
 
 namespace dizide {
 namespace {
+
+using test::kSanitized;
 
 struct TCodecCase {
   const char* name;
@@ -101,12 +104,6 @@ TEST(FileSave, WritesThroughNothingLeftWhereItsHiddenFileGoes) {
   EXPECT_EQ(std::distance(std::filesystem::directory_iterator(dir.Path()), std::filesystem::directory_iterator()), 3)
       << "no hidden file of the save is left";
 }
-
-#if defined(__SANITIZE_ADDRESS__) || defined(__SANITIZE_THREAD__)
-constexpr bool kSanitized = true;  // the sanitizers' allocators abort instead of failing an allocation
-#else
-constexpr bool kSanitized = false;
-#endif
 
 // A paint that Qt splits over its threads ends even when no thread can
 // start any more: the application started them all beforehand.

@@ -27,6 +27,7 @@
 #include "support/TempDir.h"
 #include "support/fixtures/AudioFixtures.h"
 #include "support/rig/AudioRig.h"
+#include "support/Sanitized.h"
 
 namespace dizide::test {
 namespace {
@@ -212,12 +213,6 @@ TEST(JackServerLoss, ProgramEndsWithExitCodeZeroWheneverTheServerGoes) {
     EXPECT_EQ(harness.WaitForEnd(), 0) << harness.State() << "; " << testing::PrintToString(harness.Lines("message "));
   }
 }
-
-#if defined(__SANITIZE_ADDRESS__) || defined(__SANITIZE_THREAD__)
-constexpr bool kSanitized = true;  // the sanitizers' allocators abort instead of failing an allocation
-#else
-constexpr bool kSanitized = false;
-#endif
 
 // A 48 kHz file loaded for a 44.1 kHz stream while the address space has
 // room for its steps up to one allocation: its block of samples, their

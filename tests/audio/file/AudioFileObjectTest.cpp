@@ -20,11 +20,13 @@
 #include "support/TempDir.h"
 #include "support/fixtures/AudioFixtures.h"
 #include "support/fixtures/IndependentDecode.h"
+#include "support/Sanitized.h"
 
 namespace dizide {
 namespace {
 
 using test::ConvertedReference;
+using test::kSanitized;
 using test::Stereo;
 using test::TMp3Fixture;
 using test::TWavFixture;
@@ -599,12 +601,6 @@ INSTANTIATE_TEST_SUITE_P(Cases, LoadByContent,
                                            TNameCase{"accented_wav", "M\xC3\xA9lodie.wav", true},
                                            TNameCase{"accented_mp3", "M\xC3\xA9lodie.mp3", false}),
                          [](const auto& info) { return std::string(info.param.Name); });
-
-#if defined(__SANITIZE_ADDRESS__) || defined(__SANITIZE_THREAD__)
-constexpr bool kSanitized = true;  // the sanitizers' allocators abort instead of failing an allocation
-#else
-constexpr bool kSanitized = false;
-#endif
 
 // Caps this process's address space at what it maps now plus headroom for the
 // duration of one call, so that a big allocation of the call really fails.

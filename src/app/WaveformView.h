@@ -12,6 +12,7 @@
 #include <QRegion>
 #include <QSize>
 #include <QWidget>
+#include <vector>
 
 namespace dizide {
 
@@ -39,8 +40,12 @@ class TWaveformView : public QWidget {
 
  private:
   QImage FBitmap;
-  QRegion FInked;    // what the last drawing changed: the pixels it inked
-  QRegion FCleared;  // what BlankBitmap cleared for this drawing
+  // What the last drawing inked, band by band of columns, and what
+  // BlankBitmap cleared of it for this drawing; band k of two drawings of
+  // one size spans the same columns.
+  std::vector<QRect> FInked;
+  std::vector<QRect> FCleared;
+  bool FNewBitmap = false;  // the whole control changes with this drawing
 };
 
 }  // namespace dizide

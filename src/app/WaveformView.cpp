@@ -15,21 +15,19 @@ TWaveformView::TWaveformView(QWidget* parent) : QWidget(parent) {
 
 QImage& TWaveformView::BlankBitmap(int Width, int Height) {
   if (FBitmap.width() != Width || FBitmap.height() != Height) {
+    FBitmap = QImage(Width, Height, QImage::Format_RGB32);
     // A new bitmap is undefined throughout, and what it leaves of the
     // control changes with it.
-    FBitmap = QImage(Width, Height, QImage::Format_RGB32);
-    FBitmap.fill(qRgb(0, 0, 0));
-    FInked.clear();
-    FNewBitmap = true;
+    FInked = QRegion(rect() | FBitmap.rect());
   }
-  for (const QRect& band : FInked) {
-    for (int y = band.top(); y <= band.bottom(); ++y) {
+  for (const QRect& clear : FInked & FBitmap.rect()) {
+    for (int y = clear.top(); y <= clear.bottom(); ++y) {
       auto* row = reinterpret_cast<QRgb*>(FBitmap.scanLine(y));
-      std::fill_n(row + band.left(), band.width(), qRgb(0, 0, 0));
+      std::fill_n(row + clear.left(), clear.width(), qRgb(0, 0, 0));
     }
   }
-  FCleared.swap(FInked);
-  FInked.clear();
+  FCleared = FInked;
+  FInked = QRegion();
   return FBitmap;
 }
 
@@ -41,27 +39,16 @@ void TWaveformView::Changed(const QPoint* Points, int Count) {
   // rows of most bands, so far fewer pixels change than in all the rows the
   // whole drawing spans.
   constexpr int kBandPoints = 32;
+  FInked = QRegion();
   for (int first = 0; first < Count; first += kBandPoints) {
     // A band's last segment ends at the next band's first point.
     const int last = std::min(first + kBandPoints, Count - 1);
     QRect band(Points[first], Points[first]);
     for (int i = first + 1; i <= last; ++i) band |= QRect(Points[i], Points[i]);
-    FInked.push_back(band.adjusted(-kMargin, -kMargin, kMargin, kMargin) & FBitmap.rect());
+    FInked += band.adjusted(-kMargin, -kMargin, kMargin, kMargin);
   }
-  if (FNewBitmap) {
-    FNewBitmap = false;
-    update();
-    return;
-  }
-  // Band k of the last drawing and of this one span the same columns: one
-  // rectangle takes in both, and the region is built of one per band.
-  QRegion changed;
-  for (std::size_t k = 0; k < std::max(FInked.size(), FCleared.size()); ++k) {
-    const QRect inked = k < FInked.size() ? FInked[k] : QRect();
-    const QRect cleared = k < FCleared.size() ? FCleared[k] : QRect();
-    changed += inked | cleared;
-  }
-  update(changed);
+  FInked &= FBitmap.rect();
+  update(FCleared + FInked);
 }
 
 void TWaveformView::paintEvent(QPaintEvent* event) {

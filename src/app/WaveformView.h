@@ -12,7 +12,6 @@
 #include <QRegion>
 #include <QSize>
 #include <QWidget>
-#include <vector>
 
 namespace dizide {
 
@@ -40,12 +39,8 @@ class TWaveformView : public QWidget {
 
  private:
   QImage FBitmap;
-  // What the last drawing inked, band by band of columns, and what
-  // BlankBitmap cleared of it for this drawing; band k of two drawings of
-  // one size spans the same columns.
-  std::vector<QRect> FInked;
-  std::vector<QRect> FCleared;
-  bool FNewBitmap = false;  // the whole control changes with this drawing
+  QRegion FInked;    // what the last drawing changed: the pixels it inked
+  QRegion FCleared;  // what BlankBitmap cleared for this drawing
 };
 
 }  // namespace dizide

@@ -9,6 +9,7 @@
 #include <QFileDialog>
 #include <QFileInfo>
 #include <QFont>
+#include <QFontMetrics>
 #include <QIcon>
 #include <QMimeData>
 #include <QPainter>
@@ -48,6 +49,8 @@ constexpr int kClientHeightPx = 556;  // before FormShow shrinks it to kShownHei
 constexpr int kShownHeightPx = 428;
 constexpr int kCaptionFontPx = 12;     // "font 12" of the controls that have it
 constexpr int kMemoFontPx = 11;
+constexpr int kBufferNrLeftPx = 578;  // the buffer number's place: to the window's right margin
+constexpr int kBufferNrPlaceWidthPx = kClientWidthPx - kBufferNrLeftPx - 8;
 constexpr QRgb kWaveColour = qRgb(0, 255, 0);
 // The time and CPU-load captions while no stream runs.
 constexpr char kNoStream[] = "no stream";
@@ -268,7 +271,7 @@ void TForm1::CreateControls() {
   LabelBuffer->move(530, 406);
   LabelBuffer->adjustSize();
   LabelBufferNr = new TCaption(QStringLiteral("-"), this);  // no buffer until a file is loaded
-  PlaceCaption(LabelBufferNr, 578, 406, kClientWidthPx - 578 - 8, LabelBufferNr->sizeHint().height());
+  PlaceCaption(LabelBufferNr, kBufferNrLeftPx, 406, kBufferNrPlaceWidthPx, LabelBufferNr->sizeHint().height());
   ButtonSRconv = Place(MakeButton(this, "test SRconv", true), 530, 314, 166, 20);
   StaticTextPAFlags = PlaceCaption(MakeStaticText(this, "PortAudio Flags"), 530, 338, 166, 18);
   StaticTextPATime = PlaceCaption(MakeStaticText(this, kNoStream), 530, 359, 166, 18);
@@ -380,7 +383,21 @@ int32_t TForm1::LoadAudioFile(const std::string& fileName) {
   ScrollBar1->SetTroughStep(BuffersPerSecond());
   ScrollBar1->setValue(0);
   LabelBufferNr->setText(QString::number(ScrollBar1->value()));
+  FitBufferNumberCaption();
   return 0;
+}
+
+// The buffer-number caption spans the loaded file's numbers and no more of
+// its place: left aligned on the window's background, it shows the pixels a
+// caption over the whole place would, and each new number, one a frame while
+// playing, sends only that span to the screen.
+void TForm1::FitBufferNumberCaption() {
+  const QFontMetrics metrics(LabelBufferNr->font());
+  int digitPx = 0;
+  for (char digit = '0'; digit <= '9'; ++digit) digitPx = std::max(digitPx, metrics.horizontalAdvance(QChar(digit)));
+  const auto digits = static_cast<int>(QString::number(ScrollBar1->maximum()).size());
+  // A line's height more takes in any ink beyond the last digit's advance.
+  LabelBufferNr->setFixedWidth(std::min(kBufferNrPlaceWidthPx, digits * digitPx + metrics.height()));
 }
 
 // Why the load failed, in words, in a box and in the log. The user's own

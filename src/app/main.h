@@ -144,6 +144,7 @@ class TForm1 : public QWidget {
   std::optional<std::string> DroppedFile(const QDropEvent& e) const;
   void ReportLoadFailure(int32_t result, const std::string& fileName);
   void ReportLoadedFile(const std::string& fileName);
+  void FitBufferNumberCaption();
   // One second of the loaded file, in whole buffers (at least one).
   int BuffersPerSecond() const;
   // The scroll bar to the buffer that plays next, as the window shows it

@@ -19,6 +19,7 @@
 #include <random>
 
 #include "app/WindowTestSupport.h"
+#include "support/TempDir.h"
 #include "support/rig/AudioRig.h"
 
 namespace dizide::test {
@@ -30,18 +31,22 @@ constexpr auto kFrameTimeout = std::chrono::seconds(5);  // the longest wait for
 
 QImage Rgb32(const QImage& image) { return image.convertToFormat(QImage::Format_RGB32); }
 
-// What the window's backing store holds where control sits, once every
-// repaint asked for has been done: the window paints at its next frame.
-QImage OnScreen(const QWidget& control) {
+// What the window's backing store holds at place (window coordinates), once
+// every repaint asked for has been done: the window paints at its next frame.
+QImage OnScreen(const TForm1& window, const QRect& place) {
   QCoreApplication::sendPostedEvents();
   QCoreApplication::processEvents();
-  const auto* window = qobject_cast<const TForm1*>(control.window());
-  EXPECT_TRUE(WaitUntil([&] { return !window->FrameClock().Pending(); }, kFrameTimeout))
+  EXPECT_TRUE(WaitUntil([&] { return !window.FrameClock().Pending(); }, kFrameTimeout))
       << "the frame clock still waits after " << kFrameTimeout.count() << " s";
-  const QPoint at = control.mapTo(window, QPoint(0, 0));
-  return Rgb32(window->screen()
-                   ->grabWindow(window->winId(), at.x(), at.y(), control.width(), control.height())
+  return Rgb32(window.screen()
+                   ->grabWindow(window.winId(), place.x(), place.y(), place.width(), place.height())
                    .toImage());
+}
+
+// The same where control sits.
+QImage OnScreen(const QWidget& control) {
+  const auto* window = qobject_cast<const TForm1*>(control.window());
+  return OnScreen(*window, QRect(control.mapTo(window, QPoint(0, 0)), control.size()));
 }
 
 // "" when equal, else where they first differ and how many pixels do.
@@ -347,6 +352,37 @@ TEST_F(RepaintTest, CaptionsShowWhatAPlainLabelWould) {
       reference.render(&expected, QPoint(), QRegion(), QWidget::DrawChildren);
       EXPECT_EQ(Difference(OnScreen(*caption), expected), "") << "the screen";
       EXPECT_EQ(caption->size(), reference.size());
+    }
+  }
+}
+
+// The buffer number spans no more than the loaded file's numbers need: at
+// its whole place the window shows what a plain label over that place would,
+// for the first, a middle and the last buffer, after a longer file and after
+// a shorter one.
+TEST_F(RepaintTest, TheBufferNumberShowsWhatALabelOverItsWholePlaceWould) {
+  std::unique_ptr<TForm1> window = ShowWindow();
+  QLabel* caption = window->LabelBufferNr;
+  const QRect place(caption->pos(), QPoint(window->width() - 9, caption->geometry().bottom()));
+  QLabel reference(window.get());
+  reference.setGeometry(place);
+  reference.setFont(caption->font());
+  reference.setAlignment(caption->alignment());
+  reference.hide();
+  TTempDir folder;
+  for (const int buffers : {20, 2000, 20}) {
+    const std::string file = folder.File(std::to_string(buffers) + ".wav");
+    WriteWav(file, PatternWav(buffers));
+    ASSERT_EQ(window->LoadAudioFile(file), 0);
+    for (const int buffer : {0, buffers / 3, buffers - 1}) {
+      SCOPED_TRACE(testing::Message() << "buffer " << buffer << " of " << buffers);
+      window->ScrollBar1->setValue(buffer);
+      reference.setText(QString::number(buffer));
+      QImage expected(place.size(), QImage::Format_RGB32);
+      expected.fill(window->palette().window().color());
+      reference.render(&expected, QPoint(), QRegion(), QWidget::DrawChildren);
+      EXPECT_EQ(Difference(OnScreen(*window, place), expected), "");
+      EXPECT_LT(caption->width(), place.width()) << "the caption spans the numbers only";
     }
   }
 }

@@ -9,7 +9,7 @@ namespace {
 using std::chrono::milliseconds;
 
 constexpr milliseconds kPlayingPeriod(100);
-constexpr milliseconds kStoppedPeriod(1000);
+constexpr milliseconds kStoppedPeriod(2000);
 // A running stream calls back every 11.6 ms (512 frames at 44.1 kHz); one
 // silent for this long has lost its device. Well below a second, so that
 // the user hears of it within one, and far above any scheduling delay.

@@ -28,8 +28,8 @@ class TStreamWatch : public QObject {
   TStreamWatch(QObject* parent, TBasicPortAudioIO& io, std::function<void(const std::string& line)> lost);
 
   // While playing the watch looks every 100 ms, so that a lost stream is
-  // told within a second; stopped, once a second, so that a resting window
-  // is woken no more often than its time caption changes.
+  // told within a second; stopped, every 2 s, so that a resting window
+  // wakes for it less often than for its time caption.
   void SetPlaying(bool playing);
 
   // Whether the running stream has been reported lost.

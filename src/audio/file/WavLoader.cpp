@@ -26,6 +26,8 @@ constexpr uint64_t kUnknownSize = 0;  // NoMemoryFor's size when it is too large
 // tell (an Ogg stream it cannot find the end of): 12 s at 44.1 kHz, then
 // twice as many each time it is full.
 constexpr sf_count_t kUnknownLengthFirstFrames = sf_count_t{1} << 19;
+// Frames of float data read at a time, to be turned into 16-bit samples.
+constexpr sf_count_t kFloatSliceFrames = 4096;
 
 // frames x channels, the samples of a block; nothing when a count is
 // negative or the samples would not fit the address space as floats.
@@ -81,10 +83,9 @@ bool IsFloatSubtype(int format) {
 // peak, which raises or lowers the level of every file that does not peak at
 // exactly 1.0 and costs a second pass over the file.
 sf_count_t ReadFloatFramesAsShorts(SNDFILE* file, int16_t* block, sf_count_t frames, int channels, float* slice) {
-  constexpr sf_count_t kSliceFrames = 4096;
   sf_count_t total = 0;
   while (total < frames) {
-    const sf_count_t wanted = std::min(kSliceFrames, frames - total);
+    const sf_count_t wanted = std::min(kFloatSliceFrames, frames - total);
     const sf_count_t got = sf_readf_float(file, slice, wanted);
     if (got <= 0) break;
     src_float_to_short_array(slice, block + total * channels, static_cast<int>(got * channels));
@@ -103,7 +104,8 @@ class TFrameReader {
   // Nothing when the float slice cannot be allocated.
   bool Ready() {
     if (!IsFloatSubtype(FInfo.format)) return true;
-    FSlice.reset(new (std::nothrow) float[size_t{4096} * static_cast<size_t>(FInfo.channels)]);
+    const auto samples = static_cast<size_t>(kFloatSliceFrames) * static_cast<size_t>(FInfo.channels);
+    FSlice.reset(new (std::nothrow) float[samples]);
     return FSlice != nullptr;
   }
   // Up to frames frames into block; the frames read.
@@ -123,8 +125,9 @@ class TFrameReader {
 TLoadOutcome ReadFramesOfUnknownCount(TFrameReader& reader, TDecodedWav& wav) {
   const int channels = wav.Info.channels;
   sf_count_t capacity = kUnknownLengthFirstFrames;
-  TLoadOutcome outcome = AllocateSamples(capacity, channels, wav.Block);
-  for (sf_count_t got = 1; !outcome.Failed() && got > 0;) {
+  const TLoadOutcome allocated = AllocateSamples(capacity, channels, wav.Block);
+  if (allocated.Failed()) return allocated;
+  for (sf_count_t got = 1; got > 0; wav.Frames += got) {
     if (wav.Frames == capacity) {
       try {
         ResizeBlock(wav.Block, static_cast<uint64_t>(capacity) * channels,
@@ -134,17 +137,16 @@ TLoadOutcome ReadFramesOfUnknownCount(TFrameReader& reader, TDecodedWav& wav) {
         return NoMemoryFor(BlockBytes(2 * capacity, channels, sizeof(int16_t)));
       }
     }
-    got = reader.Read(wav.Block.get() + wav.Frames * channels, capacity - wav.Frames);
-    wav.Frames += std::max<sf_count_t>(got, 0);
+    got = std::max<sf_count_t>(reader.Read(wav.Block.get() + wav.Frames * channels, capacity - wav.Frames), 0);
   }
-  return outcome;
+  return {};
 }
 
 // Allocates wav's block for all the frames its record announces and reads
 // them, or reads a stream of unknown length whole.
 TLoadOutcome ReadAllFrames(SNDFILE* file, TDecodedWav& wav) {
   TFrameReader reader(file, wav.Info);
-  if (!reader.Ready()) return NoMemoryFor(BlockBytes(4096, wav.Info.channels, sizeof(float)));
+  if (!reader.Ready()) return NoMemoryFor(BlockBytes(kFloatSliceFrames, wav.Info.channels, sizeof(float)));
   if (wav.Info.frames <= 0 || wav.Info.frames == SF_COUNT_MAX) return ReadFramesOfUnknownCount(reader, wav);
   const TLoadOutcome outcome = AllocateSamples(wav.Info.frames, wav.Info.channels, wav.Block);
   if (outcome.Failed()) return outcome;

@@ -5,12 +5,7 @@
 
 namespace dizide {
 
-uint64_t GetTickCount64() {
-  timespec ts{};
-  clock_gettime(CLOCK_MONOTONIC, &ts);
-  return static_cast<uint64_t>(ts.tv_sec) * 1000u +
-         static_cast<uint64_t>(ts.tv_nsec) / 1000000u;
-}
+uint64_t GetTickCount64() { return static_cast<uint64_t>(MonotonicNs()) / 1000000u; }
 
 int64_t MonotonicNs() noexcept {
   timespec ts{};

@@ -75,7 +75,7 @@ void OnShutdown(void* arg) {
 
 // A failure of a call that only undoes what the server kept is none once
 // the server has gone.
-int UnlessLost(jack_client_t* client, int result) { return result != 0 && Lost(client) ? 0 : result; }
+int UnlessLost(bool lost, int result) { return result != 0 && lost ? 0 : result; }
 
 constexpr auto kCyclePause = std::chrono::milliseconds(5);
 
@@ -153,12 +153,14 @@ int jack_set_process_callback(jack_client_t* client, JackProcessCallback callbac
 
 int jack_port_unregister(jack_client_t* client, jack_port_t* port) {
   static auto* const real = dizide::Libjack<int(jack_client_t*, jack_port_t*)>("jack_port_unregister");
-  return dizide::UnlessLost(client, real(client, port));
+  const int result = real(client, port);
+  return dizide::UnlessLost(dizide::Lost(client), result);
 }
 
 int jack_deactivate(jack_client_t* client) {
   static auto* const real = dizide::Libjack<int(jack_client_t*)>("jack_deactivate");
-  return dizide::UnlessLost(client, real(client));
+  const int result = real(client);
+  return dizide::UnlessLost(dizide::Lost(client), result);
 }
 
 // libjack frees the client whatever the server says; so does the program's
@@ -171,7 +173,7 @@ int jack_client_close(jack_client_t* client) {
     const std::lock_guard lock(dizide::gClientsMutex);
     if (dizide::TClient* entry = dizide::EntryOf(client, false); entry != nullptr) dizide::Free(*entry);
   }
-  return result != 0 && lost ? 0 : result;
+  return dizide::UnlessLost(lost, result);
 }
 
 }  // extern "C"

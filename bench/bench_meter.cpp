@@ -16,7 +16,7 @@
 #include <string>
 #include <vector>
 
-#include "audio/io/LastOutputBuffer.h"
+#include "audio/buffer/LastOutputBuffer.h"
 #include "meter/AudioLevelMeterWithDSP.h"
 #include "meter/MeasureAudio.h"
 

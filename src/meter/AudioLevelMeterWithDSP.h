@@ -22,7 +22,7 @@
 #include <limits>
 #include <string>
 
-#include "audio/io/LastOutputBuffer.h"
+#include "audio/buffer/LastOutputBuffer.h"
 #include "meter/AudioLevelMeterGUI.h"
 #include "meter/MeasureAudio.h"
 

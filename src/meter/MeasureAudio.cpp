@@ -6,7 +6,7 @@
 #include <numeric>
 
 #include "audio/buffer/BufferFormat.h"
-#include "audio/io/LastOutputBuffer.h"
+#include "audio/buffer/LastOutputBuffer.h"
 #include "meter/RoundToInt.h"
 
 namespace dizide {

@@ -28,7 +28,7 @@
 #include <vector>
 
 #include "app/WindowTestSupport.h"
-#include "audio/io/LastOutputBuffer.h"
+#include "audio/buffer/LastOutputBuffer.h"
 #include "platform/Application.h"
 #include "support/HandlePosted.h"
 #include "support/rig/AudioRig.h"

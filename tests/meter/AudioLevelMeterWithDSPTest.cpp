@@ -12,7 +12,7 @@
 #include <optional>
 #include <vector>
 
-#include "audio/io/LastOutputBuffer.h"
+#include "audio/buffer/LastOutputBuffer.h"
 #include "meter/AudioLevelMeterWithDSP.h"
 
 namespace dizide {

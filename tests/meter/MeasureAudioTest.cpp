@@ -11,7 +11,7 @@
 #include <thread>
 #include <vector>
 
-#include "audio/io/LastOutputBuffer.h"
+#include "audio/buffer/LastOutputBuffer.h"
 #include "meter/MeasureAudio.h"
 
 namespace dizide {

@@ -3,10 +3,7 @@
 
 #include <cmath>
 #include <limits>
-#include <optional>
 
-#include "audio/io/LostJackClients.h"
-#include "platform/Application.h"
 #include "platform/MessageBox.h"
 #include "platform/TextCodec.h"
 
@@ -45,19 +42,6 @@ std::string TwoDigits(uint32_t value) {
   return text;
 }
 
-// On the program's way out the process ends right after the window, and its
-// end closes the connection to a JACK server, which the server takes as the
-// client's leaving. Closing a JACK stream or client ourselves could meet a
-// server that is going at that very moment, which PortAudio's JACK code
-// answers with an abort (see LostJackClients.h); so on the way out
-// PortAudio's JACK stream and client are left to the process's end: stream
-// when it is a JACK stream, PortAudio itself when it has a JACK host API.
-bool LeavingJackToProcessEnd(PaStream* stream = nullptr) {
-  if (!Application::Terminated()) return false;
-  return stream != nullptr ? Pa_GetStreamHostApiType(stream) == paJACK
-                           : Pa_HostApiTypeIdToHostApiIndex(paJACK) >= 0;
-}
-
 // Index of the host API named name, -1 when there is none.
 int32_t HostApiNamed(const std::string& name) {
   for (int32_t i = 0; i < Pa_GetHostApiCount(); ++i) {
@@ -71,23 +55,6 @@ int32_t HostApiNamed(const std::string& name) {
 std::string DeviceNameOf(int32_t device) {
   const PaDeviceInfo* info = device >= 0 ? Pa_GetDeviceInfo(device) : nullptr;
   return info != nullptr ? TextOf(info->name) : "";
-}
-
-// A JACK stream connects its ports when it starts and disconnects them when
-// it stops. The server answers each change of its graph about a period later
-// with latency notifications, which libjack handles on a thread of its own by
-// walking the client's list of ports, unguarded against the
-// jack_port_unregister calls that Pa_CloseStream makes on this thread: a
-// close at that moment can free entries of the list while they are read, a
-// crash. Without a pause the close comes exactly then, one period after the
-// stop. A few server periods between the stop and the close let those
-// notifications pass before the ports go; the unregistering changes the
-// graph again, but its notifications come a period after the few quick
-// calls of the close.
-constexpr long kJackGraphSettleMs = 100;  // 8 periods of 512 frames at 44.1 kHz
-
-void LetJackGraphSettle(PaStream* stream) {
-  if (Pa_GetStreamHostApiType(stream) == paJACK) Pa_Sleep(kJackGraphSettleMs);
 }
 
 }  // namespace
@@ -109,8 +76,7 @@ TBasicPortAudioIO::TBasicPortAudioIO(QObject* owner, PaStreamCallback* callback,
 
 TBasicPortAudioIO::~TBasicPortAudioIO() {
   StopStreamBeforeDestruction();
-  if (LeavingJackToProcessEnd()) return;
-  if (const PaError r = Pa_Terminate(); r != paNoError) ShowFailure("Pa_Terminate()", r);
+  if (const PaError r = FSession.Terminate(); r != paNoError) ShowFailure("Pa_Terminate()", r);
 }
 
 // Aborted: the program does not wait for the device to play out what it
@@ -249,7 +215,7 @@ void TBasicPortAudioIO::PA_RescanDevices() {
   const std::string hostApiName = PAConfig.HostAPIName;
   const std::string inputName = DeviceNameOf(PAConfig.InputDevice);
   const std::string outputName = DeviceNameOf(PAConfig.OutputDevice);
-  Pa_Terminate();  // fails only when an initialisation failed: nothing to terminate
+  FSession.Terminate();  // fails only when an initialisation failed: nothing to terminate
   if (const PaError r = FSession.Initialize(); r != paNoError) ShowFailure("Pa_Initialize()", r);
   PAConfig.InputDevice = -1;
   PAConfig.OutputDevice = -1;
@@ -270,23 +236,7 @@ int32_t TBasicPortAudioIO::PA_stop_and_close_Stream() { return StopAndCloseStrea
 
 int32_t TBasicPortAudioIO::StopAndCloseStream(bool abort) {
   PAConfig.IsRunning = false;
-  PaStream* stream = PAConfig.Stream.load();
-  // A JACK stream stops in a process cycle of its server: once the server
-  // has gone, stand-in cycles give it that cycle (see LostJackClients.h).
-  const bool lostJack = Pa_GetStreamHostApiType(stream) == paJACK && JackServerLost();
-  std::optional<TLostJackCycles> cycles;
-  if (lostJack) cycles.emplace();
-  const bool aborting = abort || lostJack;
-  int32_t r = aborting ? Pa_AbortStream(stream) : Pa_StopStream(stream);
-  if (r != 0) ShowStreamError(aborting ? "Pa_AbortStream" : "Pa_StopStream", r);
-  if (LeavingJackToProcessEnd(stream)) {
-    // Stopped, so that no callback runs any more, and left open.
-    PAConfig.Stream.store(nullptr);
-    return r;
-  }
-  if (!lostJack) LetJackGraphSettle(stream);
-  r = Pa_CloseStream(stream);
-  if (r != 0) ShowStreamError("Pa_CloseStream", r);
+  const int32_t r = FSession.EndStream(PAConfig.Stream.load(), abort, ShowStreamError);
   PAConfig.Stream.store(nullptr);
   return r;
 }

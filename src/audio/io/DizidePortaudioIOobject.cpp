@@ -10,8 +10,8 @@
 #include <thread>
 
 #include "audio/buffer/BufferFormat.h"
+#include "audio/buffer/LastOutputBuffer.h"
 #include "audio/file/SampleRateConversion.h"
-#include "audio/io/LastOutputBuffer.h"
 #include "audio/io/MainWindowMessages.h"
 #include "audio/io/WakeOnChange.h"
 #include "platform/Application.h"

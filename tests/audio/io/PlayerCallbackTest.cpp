@@ -8,7 +8,7 @@
 #include <thread>
 #include <vector>
 
-#include "audio/io/LastOutputBuffer.h"
+#include "audio/buffer/LastOutputBuffer.h"
 #include "audio/io/MainWindowMessages.h"
 #include "audio/io/PlayerTestSupport.h"
 #include "platform/Application.h"

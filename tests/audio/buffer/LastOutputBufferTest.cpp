@@ -7,7 +7,7 @@
 #include <thread>
 #include <vector>
 
-#include "audio/io/LastOutputBuffer.h"
+#include "audio/buffer/LastOutputBuffer.h"
 
 namespace dizide {
 namespace {

@@ -1,5 +1,5 @@
 // SPDX-License-Identifier: MIT
-#include "audio/io/LastOutputBuffer.h"
+#include "audio/buffer/LastOutputBuffer.h"
 
 #include <algorithm>
 #include <cstring>

@@ -199,34 +199,35 @@ std::string StatusFlagsName(WPARAM flags) {
   return name;
 }
 
-TForm1::TForm1(QWidget* parent) : QWidget(parent) {
+// The log lines' receiver is installed before the player starts its stream,
+// so that no queued line is lost.
+TForm1::TForm1(QWidget* parent)
+    : QWidget(parent), FMainWindow(this, [this](std::string_view line) { AppendLogMsg(line); }) {
   CreateControls();
   FFrameClock = new TFrameClock(this);
   connect(FFrameClock, &TFrameClock::BeforeFrame, this, &TForm1::UpdateFrame);
-  FHandle = AllocateWindowHandle(this);
   FormCreate();
   Form1 = this;
   // From here on the player's callback may post to the window.
-  Application::SetMainFormHandle(FHandle);
+  FMainWindow.Publish();
 }
 
+// The window stays the main window until its members go, after the player:
+// what the player's end posts or queues waits in the queue, since no event
+// loop runs meanwhile, and never reaches the window.
 TForm1::~TForm1() {
   StreamWake.Disarm();
   FLoudness.Cancel();  // the program ends: no measurement keeps it waiting
-  Application::SetMainFormHandle(0);
-  ReleaseWindowHandle(FHandle);
   Application::RemoveOnIdleHandler(FIdleHandlerId);
-  SetLogMsgReceiver({});
   if (Form1 == this) Form1 = nullptr;
   if (PlayerIO == FPlayer.get()) PlayerIO = nullptr;
   // The player stops its stream before the controls go. On the way out no
   // box waits for an answer: what goes wrong goes to the log and to stderr.
-  const MessageSink boxes = SetMessageSink([this](const std::string& text) {
+  const TScopedMessageSink toLog([this](const std::string& text) {
     MemoAppend(LogfileMemo, text);
     std::fprintf(stderr, "dizide: %s\n", text.c_str());
   });
   FPlayer.reset();
-  SetMessageSink(boxes);
 }
 
 void TForm1::CreateControls() {
@@ -303,8 +304,6 @@ void TForm1::CreateControls() {
 void TForm1::FormCreate() {
   setWindowTitle(windowTitle() + QStringLiteral("  V") + QStringLiteral(DIZIDE_VERSION) +
                  QStringLiteral(" - test of TAudioLevelMeterGUI"));
-  // Installed before the stream starts, so that no queued line is lost.
-  SetLogMsgReceiver([this](TLogMsgData* record) { AppendLogMsg(record); });
   FPlayer = std::make_unique<TDizidePortAudioIO>(nullptr, PlayerCallback);
   PlayerIO = FPlayer.get();
   FStreamWatch = new TStreamWatch(this, *FPlayer, [this](const std::string& line) { StreamLost(line); });
@@ -319,7 +318,7 @@ void TForm1::FormShow() {
                 "\"generate info for debugger\" in Project settings !");
   }
   ReportMemo = LogfileMemo;
-  APISelector = new TPortaudioAPIselector(this, FHandle, 0, 111, true, PlayerIO);
+  APISelector = new TPortaudioAPIselector(this, Handle(), 0, 111, true, PlayerIO);
   WritePortAudioReport(*PlayerIO, LogfileMemo);
   LogfileMemo->resize(LogfileMemo->width(), LogfileMemo->height() * 5 / 7);
   LevelMeter = new TAudioLevelMeterEx(this, mmPeak);
@@ -328,7 +327,7 @@ void TForm1::FormShow() {
   // The meter measures and draws at the window's frames (UpdateFrame).
   LevelMeter->show();  // a child added to a window being shown starts hidden
   setFixedHeight(kShownHeightPx);
-  PostMessage(FHandle, LM_AUTOSTART, 0, 0);
+  PostMessage(Handle(), LM_AUTOSTART, 0, 0);
 }
 
 void TForm1::FormClose() {}
@@ -369,7 +368,7 @@ int32_t TForm1::LoadAudioFile(const std::string& fileName) {
   // one the log is about.
   FLoudness.Cancel();
   const int32_t r = [&] {
-    TLoadProgressDialog progress(this, FHandle, fileName, LoadProgressOptions);
+    TLoadProgressDialog progress(this, Handle(), fileName, LoadProgressOptions);
     return PlayerIO->Player_LoadFile(fileName, progress.Sink());
   }();
   if (r != 0) {
@@ -736,9 +735,8 @@ void TForm1::SeekTo(int buffer) {
   ScrollBar1->setValue(buffer);
 }
 
-void TForm1::AppendLogMsg(TLogMsgData* record) {
-  const std::unique_ptr<TLogMsgData> owned(record);
-  if (LogfileMemo != nullptr && !Application::Terminated()) MemoAppend(LogfileMemo, owned->Msg);
+void TForm1::AppendLogMsg(std::string_view line) {
+  if (LogfileMemo != nullptr && !Application::Terminated()) MemoAppend(LogfileMemo, line);
 }
 
 void TForm1::ButtonSaveMemoClick() {

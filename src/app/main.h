@@ -18,6 +18,7 @@
 #include <memory>
 #include <optional>
 #include <string>
+#include <string_view>
 #include <vector>
 
 #include "app/BufferScrollBar.h"
@@ -29,6 +30,7 @@
 #include "audio/io/StreamWatch.h"
 #include "meter/AudioLevelMeterWithDSP.h"
 #include "meter/LoudnessWorker.h"
+#include "platform/MainWindowRole.h"
 #include "platform/WindowMessages.h"
 
 namespace dizide {
@@ -71,7 +73,7 @@ class TForm1 : public QWidget {
   QPushButton* ButtonPlay;
   QPushButton* ButtonClose;
   QCheckBox* CheckBoxRepeat;
-  QPlainTextEdit* LogfileMemo;
+  QPlainTextEdit* LogfileMemo = nullptr;  // null until made: the log lines' receiver comes first
   QPushButton* ButtonSaveMemo;
   TWaveformView* ImageWaveForm;
   TBufferScrollBar* ScrollBar1;
@@ -90,7 +92,7 @@ class TForm1 : public QWidget {
   // instead of Demo.wav, as if chosen with Load File.
   std::string StartFile;
 
-  WindowHandle Handle() const { return FHandle; }
+  WindowHandle Handle() const { return FMainWindow.Handle(); }
   // Paces the window's repaints: at most one a frame.
   const TFrameClock& FrameClock() const { return *FFrameClock; }
   // Frames a second (kDefaultFrameRateHz unless set), at most the screen's refresh.
@@ -103,8 +105,8 @@ class TForm1 : public QWidget {
   void AppIdle(bool& done);
   // samples: one buffer of interleaved 16-bit stereo frames, or nullptr.
   void DrawWaveForm(const int16_t* samples);
-  // Takes ownership of record.
-  void AppendLogMsg(TLogMsgData* record);
+  // A queued log line into the log, unless the program ends.
+  void AppendLogMsg(std::string_view line);
 
   void FormCreate();
   void FormShow();
@@ -169,8 +171,11 @@ class TForm1 : public QWidget {
   void ReportLoudness(const std::string& fileName, const TLoudnessResult& result);
   bool ShowsPolylineOf(const int16_t* samples, int n, int h) const;
 
+  // The window's handle and its log lines from construction on, the main
+  // form handle once the constructor has made the player; given up as the
+  // members go, after the destructor has ended the player.
+  TMainWindowRole FMainWindow;
   std::unique_ptr<TDizidePortAudioIO> FPlayer;
-  WindowHandle FHandle = 0;
   int FIdleHandlerId = 0;
   bool FShown = false;                // FormShow runs on the first show only
   TFrameClock* FFrameClock = nullptr;  // a child of the window

@@ -85,10 +85,6 @@ bool QueueAsyncCall(TDataEvent call, intptr_t data, TDataEvent discard) {
 
 bool QueueLogLine(std::string_view text) { return TMainThreadDispatcher::Post(TQueuedLogLine(text)); }
 
-void SetLogLineReceiver(std::function<void(std::string_view line)> receiver) {
-  TMainThreadDispatcher::SetLogLineReceiver(std::move(receiver));
-}
-
 std::string LocaleShortDate(const QDate& date) {
   return QLocale::system().toString(date, QLocale::ShortFormat).toStdString();
 }

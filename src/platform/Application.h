@@ -54,11 +54,6 @@ bool QueueAsyncCall(TDataEvent call, intptr_t data, TDataEvent discard = nullptr
 // queued (no application, or the queue is full).
 bool QueueLogLine(std::string_view text);
 
-// GUI thread: who receives the queued log lines, one at a time in queueing
-// order. The application's dispatcher keeps it until it is replaced; an
-// empty function drops the lines.
-void SetLogLineReceiver(std::function<void(std::string_view line)> receiver);
-
 // date in the short date format of the user's locale, as the system reports it.
 std::string LocaleShortDate(const QDate& date);
 

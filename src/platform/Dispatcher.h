@@ -31,8 +31,9 @@ class TMainThreadDispatcher : public QObject {
   // dispatcher, or when its queue is full (the entry is dropped and counted).
   static bool Post(const TPosted& entry);
 
-  // GUI thread: who receives the queued log lines from now on; the
-  // dispatcher keeps the receiver. Without one a line is dropped.
+  // GUI thread: who receives the queued log lines from now on (the main
+  // window, see TMainWindowRole); the dispatcher keeps the receiver.
+  // Without one a line is dropped.
   static void SetLogLineReceiver(TLogLineReceiver receiver);
 
   // Entries dropped because the queue was full, since the dispatcher was made.

@@ -6,6 +6,7 @@
 
 #include <functional>
 #include <string>
+#include <utility>
 
 namespace dizide {
 
@@ -19,5 +20,18 @@ void ShowMessage(const std::string& text);
 // Replaces the dialog by sink; an empty sink restores the dialog. Returns the
 // sink that was installed before.
 MessageSink SetMessageSink(MessageSink sink);
+
+// Installs sink for as long as it lives, then puts back the sink that was
+// installed before.
+class TScopedMessageSink {
+ public:
+  explicit TScopedMessageSink(MessageSink sink) : FPrevious(SetMessageSink(std::move(sink))) {}
+  ~TScopedMessageSink() { SetMessageSink(std::move(FPrevious)); }
+  TScopedMessageSink(const TScopedMessageSink&) = delete;
+  TScopedMessageSink& operator=(const TScopedMessageSink&) = delete;
+
+ private:
+  MessageSink FPrevious;
+};
 
 }  // namespace dizide

@@ -484,7 +484,7 @@ TEST_F(LoadTest, TheLogFollowsItsEndButLeavesAUserWhoScrolledUp) {
   const auto appendFromEveryPath = [&] {
     ASSERT_EQ(window->LoadAudioFile(name), 0);  // the window's lines and the sound-file report
     WriteSelectionReport(*PlayerIO, memo);      // the selector's report
-    window->AppendLogMsg(new TLogMsgData{"PAStatusFlags = 00000004"});
+    window->AppendLogMsg("PAStatusFlags = 00000004");
     PostMessage(window->Handle(), LM_STATUSFLAGS, 4, 0);
     ASSERT_TRUE(HandlePosted());  // the posted line
   };

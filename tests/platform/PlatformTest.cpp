@@ -24,6 +24,7 @@
 #include "platform/Dispatcher.h"
 #include "platform/FileNames.h"
 #include "platform/FileSave.h"
+#include "platform/MainWindowRole.h"
 #include "platform/MessageBox.h"
 #include "platform/TextCodec.h"
 #include "platform/TickCount.h"
@@ -228,24 +229,48 @@ TEST(WindowMessages, MessagesAndCallsFromAnotherThreadArriveInOrder) {
   gLog = &log;
   TReceiver window;
   window.Log = &log;
-  const WindowHandle handle = AllocateWindowHandle(&window);
-
-  Application::SetLogLineReceiver([&](std::string_view line) { log.push_back("line " + std::string(line)); });
-
-  std::thread sender([&] {
-    PostMessage(handle, 2125, 4, 12);
-    Application::QueueLogLine("PAStatusFlags = 00000004");
-    Application::QueueAsyncCall(&LogCall, 7, &LogDiscard);
-    PostMessage(handle, 2124, 0, 0);
-  });
-  sender.join();
-  EXPECT_TRUE(log.empty()) << "posted, never sent";
-  EXPECT_TRUE(test::HandlePosted());
-  Application::SetLogLineReceiver({});
-  ReleaseWindowHandle(handle);
+  {
+    const TMainWindowRole role(&window, [&](std::string_view line) { log.push_back("line " + std::string(line)); });
+    std::thread sender([&, handle = role.Handle()] {
+      PostMessage(handle, 2125, 4, 12);
+      Application::QueueLogLine("PAStatusFlags = 00000004");
+      Application::QueueAsyncCall(&LogCall, 7, &LogDiscard);
+      PostMessage(handle, 2124, 0, 0);
+    });
+    sender.join();
+    EXPECT_TRUE(log.empty()) << "posted, never sent";
+    EXPECT_TRUE(test::HandlePosted());
+  }
   const std::vector<std::string> expected = {"msg 2125 4 12", "line PAStatusFlags = 00000004", "call 7",
                                              "msg 2124 0 0"};
   EXPECT_EQ(log, expected);
+}
+
+// A window receives what is posted to it and the log lines while its role
+// lives, and the main form handle is its own once published; once the role
+// has gone the window hears nothing more, also of what was queued before.
+TEST(MainWindowRole, TheWindowReceivesPostsAndLinesOnlyWhileItsRoleLives) {
+  std::vector<std::string> log;
+  TReceiver window;
+  window.Log = &log;
+  WindowHandle handle = 0;
+  {
+    const TMainWindowRole role(&window, [&](std::string_view line) { log.push_back("line " + std::string(line)); });
+    handle = role.Handle();
+    role.Publish();
+    EXPECT_EQ(Application::MainFormHandle(), handle);
+    PostMessage(Application::MainFormHandle(), 2125, 1, 2);
+    Application::QueueLogLine("while it lives");
+    ASSERT_TRUE(test::HandlePosted());
+    PostMessage(handle, 2125, 3, 4);
+    Application::QueueLogLine("queued before its end");
+  }
+  EXPECT_EQ(Application::MainFormHandle(), 0u);
+  EXPECT_FALSE(PostMessage(Application::MainFormHandle(), 2125, 5, 6));
+  PostMessage(handle, 2125, 7, 8);
+  Application::QueueLogLine("after its end");
+  ASSERT_TRUE(test::HandlePosted());
+  EXPECT_EQ(log, (std::vector<std::string>{"msg 2125 1 2", "line while it lives"}));
 }
 
 // A thread that posts while the GUI thread does not take its posts never

@@ -18,6 +18,7 @@
 
 #include "audio/io/DizidePortaudioIOobject.h"
 #include "platform/Application.h"
+#include "platform/MainWindowRole.h"
 #include "platform/MessageBox.h"
 #include "reliability/ReliabilitySupport.h"
 #include "support/Deadline.h"
@@ -124,10 +125,8 @@ TEST(Soak, TwoHoursOfRepeatedPlayAreExactAndKeepMemoryFlat) {
   std::vector<std::string> messages;
   const MessageSink previous = SetMessageSink([&](const std::string& text) { messages.push_back(text); });
   int statusLines = 0;
-  SetLogMsgReceiver([&](TLogMsgData* record) {
-    ++statusLines;
-    delete record;
-  });
+  QObject logWindow;  // receives the log lines only: no main window, so flags are not posted
+  const TMainWindowRole log(&logWindow, [&](std::string_view) { ++statusLines; });
 
   TTempDir dir;
   const std::string file = dir.File("six-minutes.wav");
@@ -160,7 +159,6 @@ TEST(Soak, TwoHoursOfRepeatedPlayAreExactAndKeepMemoryFlat) {
   player->Player_Stop();
   player.reset();
   QCoreApplication::processEvents();
-  SetLogMsgReceiver({});
   SetMessageSink(previous);
 
   std::cout << "soak: " << rss.size() << " passes of " << passSeconds << " s = "

@@ -247,14 +247,4 @@ void FillOutputBuffer(TPlayerState& player, const TPortaudioConfig& config, cons
 
 void QueueLogMsg(std::string_view text) { Application::QueueLogLine(text); }
 
-void SetLogMsgReceiver(std::function<void(TLogMsgData*)> receiver) {
-  if (!receiver) {
-    Application::SetLogLineReceiver({});
-    return;
-  }
-  Application::SetLogLineReceiver([receiver = std::move(receiver)](std::string_view line) {
-    receiver(new TLogMsgData{std::string(line)});
-  });
-}
-
 }  // namespace dizide

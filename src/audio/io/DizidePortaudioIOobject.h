@@ -13,10 +13,8 @@
 // window starts only while the player does not play.
 //
 // Log lines from the callback reach the window through the application's
-// queue, in order with the posted messages: the window installs its
-// AppendLogMsg with SetLogMsgReceiver in FormCreate and removes it (an empty
-// function) when it is destroyed. Each line becomes a record on the GUI
-// thread; the receiver owns each record it gets and deletes it.
+// queue, in order with the posted messages (QueueLogMsg): the main window
+// receives them on the GUI thread (see TMainWindowRole).
 #pragma once
 
 #include <portaudio.h>
@@ -25,7 +23,6 @@
 #include <QObject>
 #include <atomic>
 #include <cstdint>
-#include <functional>
 #include <memory>
 #include <string>
 #include <string_view>
@@ -34,11 +31,6 @@
 #include "audio/io/BasicPortAudioIOobject.h"
 
 namespace dizide {
-
-// One log line handed from the audio thread to the window, without line break.
-struct TLogMsgData {
-  std::string Msg;
-};
 
 // The state the stream callback reads. A base of the player constructed
 // before TBasicPortAudioIO, whose constructor already starts the stream.
@@ -126,9 +118,5 @@ extern std::atomic<bool> CallbackBusy;
 // log line for the window and returns at once, without a lock or an
 // allocation.
 void QueueLogMsg(std::string_view text);
-
-// GUI thread: who receives the queued log records (see above). Without a
-// receiver a line is dropped.
-void SetLogMsgReceiver(std::function<void(TLogMsgData*)> receiver);
 
 }  // namespace dizide

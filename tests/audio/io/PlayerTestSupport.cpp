@@ -4,27 +4,15 @@
 #include <QCoreApplication>
 #include <algorithm>
 
-#include "platform/Application.h"
-#include "platform/MessageBox.h"
 #include "support/Deadline.h"
 #include "support/fixtures/AudioFixtures.h"
 
 namespace dizide::test {
 
-TMainWindowStandIn::TMainWindowStandIn() : FHandle(AllocateWindowHandle(this)) {
-  Application::SetMainFormHandle(FHandle);
-  SetLogMsgReceiver([this](TLogMsgData* record) {
-    LogLines.push_back(record->Msg);
-    delete record;
-  });
-  SetMessageSink([this](const std::string& text) { MessageBoxes.push_back(text); });
-}
-
-TMainWindowStandIn::~TMainWindowStandIn() {
-  SetMessageSink({});
-  SetLogMsgReceiver({});
-  Application::SetMainFormHandle(0);
-  ReleaseWindowHandle(FHandle);
+TMainWindowStandIn::TMainWindowStandIn()
+    : FMainWindow(this, [this](std::string_view line) { LogLines.emplace_back(line); }),
+      FBoxes([this](const std::string& text) { MessageBoxes.push_back(text); }) {
+  FMainWindow.Publish();
 }
 
 bool TMainWindowStandIn::event(QEvent* e) {

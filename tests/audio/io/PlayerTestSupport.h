@@ -17,6 +17,8 @@
 #include <vector>
 
 #include "audio/io/DizidePortaudioIOobject.h"
+#include "platform/MainWindowRole.h"
+#include "platform/MessageBox.h"
 #include "platform/WindowMessages.h"
 #include "support/TempDir.h"
 #include "support/rig/AudioRig.h"
@@ -35,7 +37,6 @@ struct TPostedMessage {
 class TMainWindowStandIn : public QObject {
  public:
   TMainWindowStandIn();
-  ~TMainWindowStandIn() override;
 
   std::vector<TPostedMessage> Messages;  // GUI thread
   std::vector<std::string> LogLines;     // GUI thread
@@ -51,7 +52,8 @@ class TMainWindowStandIn : public QObject {
   bool event(QEvent* e) override;
 
  private:
-  WindowHandle FHandle;
+  TMainWindowRole FMainWindow;
+  TScopedMessageSink FBoxes;
 };
 
 // Writes a 44100 Hz stereo WAV of frames NonSilentSample frames.

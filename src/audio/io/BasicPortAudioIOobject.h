@@ -177,7 +177,8 @@ class TBasicPortAudioIO : public QObject {
   void CloseStaleStream();
   int32_t CheckFormat(const PaStreamParameters* input, double sampleRate) const;
 
-  // This object's initialisation of PortAudio, and whether it may end it.
+  // This object's initialisation of PortAudio, and how its streams and
+  // PortAudio end (with JACK's rules).
   TPortAudioSession FSession;
 };
 

@@ -1,6 +1,8 @@
 // SPDX-License-Identifier: MIT
 #include "platform/MainWindowRole.h"
 
+#include <utility>
+
 #include "platform/Application.h"
 #include "platform/Dispatcher.h"
 

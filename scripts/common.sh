@@ -4,8 +4,12 @@
 # virtual screens and JACK dummy servers.
 ROOT="$(cd "$(dirname "${BASH_SOURCE[0]}")/.." && pwd)"
 JOBS="$(nproc 2>/dev/null || echo 2)"
-# The title of the program's window, by which the scripts find it.
-WINDOW_TITLE="Dizide  V0.14 - test of TAudioLevelMeterGUI"
+
+# window_title BUILD_DIR: the title of the program's window, by which the
+# scripts find it, as the build in BUILD_DIR made it.
+window_title() {
+  cat "$1/window-title"
+}
 
 # build_tree DIR [cmake options...]: configures DIR once and builds it:
 # everything, or only the targets named in BUILD_TARGETS.

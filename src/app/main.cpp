@@ -301,8 +301,7 @@ void TForm1::CreateControls() {
 }
 
 void TForm1::FormCreate() {
-  setWindowTitle(windowTitle() + QStringLiteral("  V") + QStringLiteral(DIZIDE_VERSION) +
-                 QStringLiteral(" - test of TAudioLevelMeterGUI"));
+  setWindowTitle(QStringLiteral(DIZIDE_WINDOW_TITLE));
   // Installed before the stream starts, so that no queued line is lost.
   SetLogMsgReceiver([this](TLogMsgData* record) { AppendLogMsg(record); });
   FPlayer = std::make_unique<TDizidePortAudioIO>(nullptr, PlayerCallback);

@@ -98,7 +98,7 @@ TEST_F(WindowTest, ControlsSitAtTheirPlacesWithTheirCaptions) {
   EXPECT_EQ(window->LabelBuffer->text(), "Buffer");
   EXPECT_EQ(window->LabelBufferNr->pos(), QPoint(578, 406));
   EXPECT_EQ(window->LabelBufferNr->text(), "-") << "no buffer before a file is loaded";
-  EXPECT_EQ(window->windowTitle(), "Dizide  V0.14 - test of TAudioLevelMeterGUI");
+  EXPECT_EQ(window->windowTitle(), DIZIDE_WINDOW_TITLE);
   EXPECT_EQ(window->size(), QSize(705, 428));
   EXPECT_EQ(window->minimumSize(), window->maximumSize()) << "fixed size";
   EXPECT_TRUE(window->EditFileName->isReadOnly());

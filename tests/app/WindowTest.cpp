@@ -26,7 +26,7 @@
 #include "platform/Application.h"
 #include "platform/FileSave.h"
 #include "platform/Memo.h"
-#include "support/HandlePosted.h"
+#include "support/EventLoopWait.h"
 #include "support/TempDir.h"
 #include "support/rig/AudioRig.h"
 
@@ -138,7 +138,7 @@ TEST_F(WindowTest, WithoutAStreamPlayStartsNothingAndTheLogSaysWhy) {
     EXPECT_TRUE(window->ButtonLoadFile->isEnabled());
     window->ButtonPlayClick();
   }
-  RunEventLoop(std::chrono::milliseconds(100));
+  ASSERT_TRUE(HandlePosted());  // what the presses posted, and the idle handlers after it
   EXPECT_EQ(window->StaticTextCpuLoad->text(), "no stream");
   EXPECT_EQ(window->StaticTextPATime->text(), "no stream");
   EXPECT_EQ(window->LabelBufferNr->text(), "0") << "Demo.wav is loaded";

@@ -230,7 +230,6 @@ TForm1::~TForm1() {
 }
 
 void TForm1::CreateControls() {
-  setWindowTitle(QStringLiteral("Dizide"));
   // Dialog border: fixed size, a title bar with the system menu only.
   setWindowFlags(Qt::Window | Qt::CustomizeWindowHint | Qt::WindowTitleHint |
                  Qt::WindowSystemMenuHint | Qt::WindowCloseButtonHint);

@@ -37,6 +37,7 @@ for f in "$PROGRAM" "$FRAME_COUNTER"; do
   [ -x "$f" ] || { echo "bench_program: $f is missing: build first (scripts/bench does)"; exit 1; }
 done
 [ -f "$DEMO" ] || { echo "bench_program: $DEMO is missing: build first"; exit 1; }
+WINDOW_TITLE="$(window_title "$BUILD")"
 if [ -n "$BASELINE" ]; then
   [ -x "$BASELINE/dizide" ] || { echo "bench_program: no program in the baseline build $BASELINE"; exit 1; }
 fi

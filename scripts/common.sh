@@ -4,8 +4,12 @@
 # virtual screens and JACK dummy servers.
 ROOT="$(cd "$(dirname "${BASH_SOURCE[0]}")/.." && pwd)"
 JOBS="$(nproc 2>/dev/null || echo 2)"
-# The title of the program's window, by which the scripts find it.
-WINDOW_TITLE="Dizide  V0.14 - test of TAudioLevelMeterGUI"
+
+# window_title BUILD_DIR: the title of the program's window, by which the
+# scripts find it, as the build in BUILD_DIR made it.
+window_title() {
+  cat "$1/window-title"
+}
 
 # build_tree DIR [cmake options...]: configures DIR once and builds it:
 # everything, or only the targets named in BUILD_TARGETS.
@@ -62,11 +66,9 @@ start_xvfb() {
 
 # JACK dummy servers, for scripts/audio-rig and the scripts that run the
 # program. Every server first takes one of the JACK slots (scripts/audio-rig
-# says why) and is named after it, dizide-jack-N.
-JACK_SLOT_DIR=/tmp/dizide-jack-slots
-JACK_SLOT_COUNT=4    # well below the registry's 8: room for servers of other programs
-JACK_SLOT_WAIT=300   # seconds for a slot to come free
-JACK_READY_WAIT=10   # seconds for a server to serve once it has started
+# says why) and is named after it, dizide-jack-N. The slots' folder and
+# count and the waits are those of the tests' rig too.
+source "$ROOT/scripts/jack-rig.conf"
 
 # take_jack_slot: takes a free JACK slot on the descriptor JACK_SLOT_FD,
 # which every later child of this shell inherits, and names the server

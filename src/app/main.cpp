@@ -231,7 +231,6 @@ TForm1::~TForm1() {
 }
 
 void TForm1::CreateControls() {
-  setWindowTitle(QStringLiteral("Dizide"));
   // Dialog border: fixed size, a title bar with the system menu only.
   setWindowFlags(Qt::Window | Qt::CustomizeWindowHint | Qt::WindowTitleHint |
                  Qt::WindowSystemMenuHint | Qt::WindowCloseButtonHint);
@@ -302,8 +301,7 @@ void TForm1::CreateControls() {
 }
 
 void TForm1::FormCreate() {
-  setWindowTitle(windowTitle() + QStringLiteral("  V") + QStringLiteral(DIZIDE_VERSION) +
-                 QStringLiteral(" - test of TAudioLevelMeterGUI"));
+  setWindowTitle(QStringLiteral(DIZIDE_WINDOW_TITLE));
   FPlayer = std::make_unique<TDizidePortAudioIO>(nullptr, PlayerCallback);
   PlayerIO = FPlayer.get();
   FStreamWatch = new TStreamWatch(this, *FPlayer, [this](const std::string& line) { StreamLost(line); });

@@ -166,7 +166,7 @@ TEST_F(DesktopSessionTest, UserPlaysAFileStopsAndStartsItAndOpensAnotherInTheDia
   program.setProcessChannelMode(QProcess::ForwardedChannels);
   program.start(QStringLiteral(DIZIDE_PROGRAM), {"media/first.wav"});
   ASSERT_TRUE(program.waitForStarted(kStepTimeoutMs));
-  const std::string window = WaitForWindow("Dizide  V0.14 - test of TAudioLevelMeterGUI");
+  const std::string window = WaitForWindow(DIZIDE_WINDOW_TITLE);
   ASSERT_FALSE(window.empty()) << "the window did not show";
 
   ASSERT_TRUE(WaitUntilPlayedGrowsTo(50 * kSamplesPerBuffer)) << "dizide FILE plays FILE";

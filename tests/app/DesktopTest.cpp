@@ -25,7 +25,7 @@
 #include "app/WindowTestSupport.h"
 #include "audio/io/MainWindowMessages.h"
 #include "platform/Application.h"
-#include "support/HandlePosted.h"
+#include "support/EventLoopWait.h"
 #include "support/TempDir.h"
 #include "support/rig/AudioRig.h"
 

@@ -116,8 +116,8 @@ TEST(ProgramCommandLine, PrintsUsageOrVersionWithoutWindowOrStream) {
   const TCase cases[] = {
       {{"--help"}, 0, usage, ""},
       {{"-h"}, 0, usage, ""},
-      {{"--version"}, 0, "dizide 0.14\n", ""},
-      {{"-v"}, 0, "dizide 0.14\n", ""},
+      {{"--version"}, 0, "dizide " DIZIDE_VERSION "\n", ""},
+      {{"-v"}, 0, "dizide " DIZIDE_VERSION "\n", ""},
       {{"--bogus"}, 2, "", "Unknown option 'bogus'.\n" + usage},
       {{"-x", "a.wav"}, 2, "", "Unknown option 'x'.\n" + usage},
       {{"a.wav", "b.wav"}, 2, "", "Give one file at most.\n" + usage},
@@ -230,7 +230,7 @@ TEST(ProgramInstall, InstalledProgramFindsItsDemoWavAndPlaysIt) {
 
   const TRun version = RunToEnd(program, {"--version"});
   EXPECT_EQ(version.ExitCode, 0);
-  EXPECT_EQ(version.Out, "dizide 0.14\n");
+  EXPECT_EQ(version.Out, "dizide " DIZIDE_VERSION "\n");
 
   TAlsaCaptureDevice alsa;
   const std::vector<int16_t> file = ReadWavSamples(demo.toStdString());

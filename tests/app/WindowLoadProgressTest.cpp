@@ -10,11 +10,12 @@
 #include <QWindow>
 #include <algorithm>
 #include <optional>
-#include <thread>
 
 #include "app/WindowTestSupport.h"
 #include "audio/io/MainWindowMessages.h"
-#include "support/HandlePosted.h"
+#include "platform/TickCount.h"
+#include "support/Deadline.h"
+#include "support/EventLoopWait.h"
 #include "support/TempDir.h"
 #include "support/rig/AudioRig.h"
 
@@ -177,8 +178,10 @@ TEST_F(WindowLoadProgressTest, WhileTheDialogShowsTheMeterTicksTheWindowPaintsAn
     firstTickNs = lastTickNs;
     UserClick(Window->ButtonPlay);
     Window->StaticTextCpuLoad->update();
-    // Longer than a frame: the next report makes the frame that waits.
-    std::this_thread::sleep_for(std::chrono::milliseconds(40));
+    // Until a frame is due: the next report makes the frame that waits.
+    const int64_t reportNs = MonotonicNs();
+    const auto frameDue = [&] { return MonotonicNs() - reportNs >= Window->FrameClock().IntervalNs(); };
+    EXPECT_TRUE(PollUntil(frameDue, kPlayTimeout));
   });
 
   ASSERT_EQ(Window->LoadAudioFile(Converted), 0);

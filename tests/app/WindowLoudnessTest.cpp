@@ -9,7 +9,7 @@
 #include <fstream>
 
 #include "app/WindowTestSupport.h"
-#include "support/HandlePosted.h"
+#include "support/EventLoopWait.h"
 #include "support/TempDir.h"
 #include "support/rig/AudioRig.h"
 

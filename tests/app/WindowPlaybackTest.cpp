@@ -13,7 +13,7 @@
 #include <algorithm>
 
 #include "app/WindowTestSupport.h"
-#include "support/HandlePosted.h"
+#include "support/EventLoopWait.h"
 #include "support/TempDir.h"
 #include "support/rig/AudioRig.h"
 
@@ -296,7 +296,9 @@ TEST_F(SeekTest, DragWhilePlayingPlaysOnExactlyFromWhereTheSliderIs) {
   QTest::mouseMove(bar, grip + QPoint(200, 0));
   const int target = bar->value();
   ASSERT_GT(target, kStart + 400) << "the slider moved on by 200 of its about 470 pixels";
-  RunEventLoop(std::chrono::milliseconds(50));
+  // Each frame while playing shows the playing buffer, but not on a held slider.
+  const uint64_t ticks = FWindow->FrameClock().Ticks();
+  ASSERT_TRUE(WaitUntil([&] { return FWindow->FrameClock().Ticks() >= ticks + 2; }, kPlayTimeout));
   EXPECT_EQ(bar->value(), target) << "the held slider stays";
   QTest::mouseRelease(bar, Qt::LeftButton, Qt::NoModifier, grip + QPoint(200, 0));
   EXPECT_GE(PlaysOnFrom(kStart, target), static_cast<int>(beforeDrag));

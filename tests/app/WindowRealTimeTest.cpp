@@ -30,7 +30,7 @@
 #include "app/WindowTestSupport.h"
 #include "audio/buffer/LastOutputBuffer.h"
 #include "platform/Application.h"
-#include "support/HandlePosted.h"
+#include "support/EventLoopWait.h"
 #include "support/rig/AudioRig.h"
 
 namespace dizide::test {

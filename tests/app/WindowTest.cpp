@@ -26,7 +26,7 @@
 #include "platform/Application.h"
 #include "platform/FileSave.h"
 #include "platform/Memo.h"
-#include "support/HandlePosted.h"
+#include "support/EventLoopWait.h"
 #include "support/TempDir.h"
 #include "support/rig/AudioRig.h"
 
@@ -98,7 +98,7 @@ TEST_F(WindowTest, ControlsSitAtTheirPlacesWithTheirCaptions) {
   EXPECT_EQ(window->LabelBuffer->text(), "Buffer");
   EXPECT_EQ(window->LabelBufferNr->pos(), QPoint(578, 406));
   EXPECT_EQ(window->LabelBufferNr->text(), "-") << "no buffer before a file is loaded";
-  EXPECT_EQ(window->windowTitle(), "Dizide  V0.14 - test of TAudioLevelMeterGUI");
+  EXPECT_EQ(window->windowTitle(), DIZIDE_WINDOW_TITLE);
   EXPECT_EQ(window->size(), QSize(705, 428));
   EXPECT_EQ(window->minimumSize(), window->maximumSize()) << "fixed size";
   EXPECT_TRUE(window->EditFileName->isReadOnly());
@@ -138,7 +138,7 @@ TEST_F(WindowTest, WithoutAStreamPlayStartsNothingAndTheLogSaysWhy) {
     EXPECT_TRUE(window->ButtonLoadFile->isEnabled());
     window->ButtonPlayClick();
   }
-  RunEventLoop(std::chrono::milliseconds(100));
+  ASSERT_TRUE(HandlePosted());  // what the presses posted, and the idle handlers after it
   EXPECT_EQ(window->StaticTextCpuLoad->text(), "no stream");
   EXPECT_EQ(window->StaticTextPATime->text(), "no stream");
   EXPECT_EQ(window->LabelBufferNr->text(), "0") << "Demo.wav is loaded";

@@ -5,9 +5,6 @@
 
 #include <QApplication>
 #include <QCoreApplication>
-#include <QElapsedTimer>
-#include <QEventLoop>
-#include <QTimer>
 #include <cstdio>
 
 #include "platform/Application.h"
@@ -20,29 +17,6 @@ namespace dizide::test {
 std::vector<std::string>& ShownMessages() {
   static std::vector<std::string> messages;
   return messages;
-}
-
-bool WaitUntil(const std::function<bool()>& done, std::chrono::milliseconds timeout) {
-  constexpr int kPollMs = 5;
-  QEventLoop loop;
-  QElapsedTimer clock;
-  clock.start();
-  // The answer is the one seen when the wait ended: a condition that held
-  // then may have passed again by the time the loop has returned (a frame
-  // asked for anew, say), and asking once more would call a met wait failed.
-  bool met = done();
-  QTimer poll;
-  QObject::connect(&poll, &QTimer::timeout, [&] {
-    met = done();
-    if (met || clock.elapsed() >= timeout.count()) loop.quit();
-  });
-  poll.start(kPollMs);
-  if (!met) loop.exec();
-  return met;
-}
-
-void RunEventLoop(std::chrono::milliseconds duration) {
-  WaitUntil([] { return false; }, duration);
 }
 
 TDemoWav::TDemoWav(const TWavFixture& fixture) : FPath(Path()) { WriteWav(FPath, fixture); }

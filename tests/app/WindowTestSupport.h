@@ -1,31 +1,23 @@
 // SPDX-License-Identifier: MIT
 // What the window tests share: a main with an offscreen QApplication, the
-// message-box sink, an event loop that waits for a condition, Demo.wav
+// message-box sink, the event loop's waits (EventLoopWait.h), Demo.wav
 // beside the test program, and a file's expected samples buffer by buffer.
 #pragma once
 
-#include <chrono>
 #include <cstdint>
-#include <functional>
 #include <memory>
 #include <string>
 #include <vector>
 
 #include "app/main.h"
 #include "audio/buffer/BufferFormat.h"
+#include "support/EventLoopWait.h"
 #include "support/fixtures/AudioFixtures.h"
 
 namespace dizide::test {
 
 // Every text shown in a message box since the test began.
 std::vector<std::string>& ShownMessages();
-
-// Runs the event loop (so that idle handlers run as in the program) until
-// done() holds or timeout passes; the result of done() when the wait ended.
-bool WaitUntil(const std::function<bool()>& done, std::chrono::milliseconds timeout);
-
-// Runs the event loop for a while.
-void RunEventLoop(std::chrono::milliseconds duration);
 
 // The Demo.wav that the window looks for beside this test program, written
 // from fixture for the test's lifetime.

@@ -10,6 +10,7 @@
 #include <QImage>
 #include <QScreen>
 #include <QWidget>
+#include <QWindow>
 #include <algorithm>
 #include <array>
 #include <random>
@@ -17,6 +18,7 @@
 #include <vector>
 
 #include "meter/AudioLevelMeterGUI.h"
+#include "support/EventLoopWait.h"
 
 namespace dizide {
 namespace {
@@ -261,22 +263,27 @@ class TPaintCounter : public QObject {
   }
 };
 
-void ProcessPending() {
-  for (int i = 0; i < 5; ++i) QCoreApplication::processEvents();
+// Does the repaints of widget asked for so far: once its window is on the
+// screen, Qt asks for them with posted update requests, and paints while it
+// handles them.
+void ProcessPending(const QWidget& widget) {
+  const QWindow* window = widget.window()->windowHandle();
+  EXPECT_TRUE(test::WaitUntil([&] { return window != nullptr && window->isExposed(); }, std::chrono::seconds(20)));
+  QCoreApplication::sendPostedEvents(nullptr, QEvent::UpdateRequest);
 }
 
 TEST_F(LevelMeterGUI, UnchangedReadingsRepaintNothing) {
   TPaintCounter counter;
   Meter->installEventFilter(&counter);
   Meter->DrawLevels(-100, -100, -200, -200);
-  ProcessPending();
+  ProcessPending(*Meter);
   const int paints = counter.Paints;
   EXPECT_GE(paints, 1);
   Meter->DrawLevels(-100, -100, -200, -200);
-  ProcessPending();
+  ProcessPending(*Meter);
   EXPECT_EQ(counter.Paints, paints);
   Meter->DrawLevels(-100, -100, -200, -201);
-  ProcessPending();
+  ProcessPending(*Meter);
   EXPECT_GT(counter.Paints, paints);
 }
 
@@ -360,7 +367,7 @@ int32_t RandomReading(std::mt19937& random, int32_t was) {
 // What the window's backing store holds where meter sits, once the repaints
 // asked for are done.
 QImage OnScreen(const QWidget& meter) {
-  ProcessPending();
+  ProcessPending(meter);
   const QWidget* window = meter.window();
   const QPoint at = meter.mapTo(window, QPoint(0, 0));
   return window->screen()

@@ -12,7 +12,7 @@
 #include <vector>
 
 #include "meter/LoudnessWorker.h"
-#include "support/Deadline.h"
+#include "support/EventLoopWait.h"
 #include "support/fixtures/AudioFixtures.h"
 
 namespace dizide {
@@ -45,12 +45,7 @@ class LoudnessWorkerTest : public testing::Test {
   }
 
   bool WaitForResults(size_t count) {
-    return test::PollUntil(
-        [&] {
-          QCoreApplication::processEvents();
-          return Integrated.size() >= count;
-        },
-        kTimeout);
+    return test::WaitUntil([&] { return Integrated.size() >= count; }, kTimeout);
   }
 
   // Everything queued to the GUI thread so far has been delivered.

@@ -29,8 +29,7 @@
 #include "platform/TextCodec.h"
 #include "platform/TickCount.h"
 #include "platform/WindowMessages.h"
-#include "support/Deadline.h"
-#include "support/HandlePosted.h"
+#include "support/EventLoopWait.h"
 #include "support/TempDir.h"
 #include "support/Sanitized.h"
 
@@ -290,11 +289,7 @@ TEST(WindowMessages, AFullQueueDropsAndCountsAndNeverBlocks) {
   ASSERT_LT(queued, kPosts);
   const int dropped = kPosts - queued;
   EXPECT_EQ(TMainThreadDispatcher::Dropped() - droppedBefore, static_cast<uint64_t>(dropped));
-  // The queue is full: no sentinel fits behind what it holds.
-  test::PollUntil([&] {
-    QCoreApplication::processEvents();
-    return log.size() >= static_cast<std::size_t>(kPosts);
-  }, std::chrono::seconds(20));
+  test::WaitUntil([&] { return log.size() >= static_cast<std::size_t>(kPosts); }, std::chrono::seconds(20));
   ASSERT_EQ(log.size(), static_cast<std::size_t>(kPosts));
   // The refused calls were discarded at once, on the sender's thread.
   for (int i = 0; i < kPosts; ++i) {

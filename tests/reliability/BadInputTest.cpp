@@ -29,7 +29,7 @@
 #include "audio/file/LoadOutcome.h"
 #include "platform/MessageBox.h"
 #include "reliability/ReliabilitySupport.h"
-#include "support/HandlePosted.h"
+#include "support/EventLoopWait.h"
 #include "support/TempDir.h"
 #include "support/fixtures/AudioFixtures.h"
 #include "support/fixtures/IndependentDecode.h"

@@ -42,7 +42,7 @@ TEST(JackClientLoss, EditModeListsTheDevicesPresentNowAndTheStreamGoesOnWithAlsa
   auto* comboAPI = panel.findChild<QComboBox*>("ComboAPI");
   const auto click = [&] {
     button->click();
-    TMainWindowStandIn::ProcessPending();
+    EXPECT_TRUE(HandlePosted());
   };
 
   // Onto the capture device; the JACK host API is listed beside it.
@@ -59,7 +59,7 @@ TEST(JackClientLoss, EditModeListsTheDevicesPresentNowAndTheStreamGoesOnWithAlsa
 
   // TERM, not KILL: a killed server keeps its slot in JACK's registry.
   ASSERT_EQ(kill(jack.Pid(), SIGTERM), 0);
-  ASSERT_TRUE(TMainWindowStandIn::ProcessEventsUntil([&] { return HasEnded(jack.Pid()); }, kTimeout));
+  ASSERT_TRUE(WaitUntil([&] { return HasEnded(jack.Pid()); }, kTimeout));
 
   memo.clear();
   click();

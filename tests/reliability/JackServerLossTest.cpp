@@ -17,7 +17,7 @@
 #include "app/WindowTestSupport.h"
 #include "reliability/ReliabilitySupport.h"
 #include "support/ComboItems.h"
-#include "support/HandlePosted.h"
+#include "support/EventLoopWait.h"
 #include "support/HostApis.h"
 #include "support/TempDir.h"
 #include "support/rig/AudioRig.h"

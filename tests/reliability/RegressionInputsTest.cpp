@@ -37,13 +37,20 @@ void ExpectPlayable(const TAudioFileInt16& audio) {
   for (uint64_t i = 0; i < bytes / sizeof(int16_t); ++i) sink = sink ^ audio.Data[i];
 }
 
+// A load that fails leaves the block loaded before as it was.
 TEST(RegressionInputs, EachLoadsOrFailsCleanly) {
+  const std::vector<std::filesystem::path> inputs = RegressionInputs();
+  ASSERT_FALSE(inputs.empty()) << "no regression inputs in " << DIZIDE_REGRESSIONS_DIR;
   const MessageSink previous = SetMessageSink([](const std::string&) {});
   TSimpleAudioFile file;  // one object for all, as the player keeps one
-  const std::vector<std::filesystem::path> inputs = RegressionInputs();
   for (const std::filesystem::path& input : inputs) {
     SCOPED_TRACE(input.filename().string());
-    if (file.LoadFile(input.string(), kDeviceRate) == 0) ExpectPlayable(file.AudioData);
+    const int16_t* before = file.AudioData.Data.get();
+    if (file.LoadFile(input.string(), kDeviceRate) == 0) {
+      ExpectPlayable(file.AudioData);
+    } else {
+      EXPECT_EQ(file.AudioData.Data.get(), before);
+    }
   }
   SetMessageSink(previous);
   RecordProperty("Inputs", static_cast<int>(inputs.size()));

@@ -32,7 +32,10 @@ namespace {
 constexpr int kRateHz = 44100;
 constexpr int64_t kFileFrames = 6 * 60 * kRateHz;  // six minutes
 constexpr double kSoakHours = 2.0;                  // of audio, played faster than real time
-constexpr auto kSoakTimeout = std::chrono::minutes(30);
+// The playing ends in time to report how far it came before ctest's
+// timeout ends the test: the rest is for making, loading and checking the
+// file.
+constexpr auto kSoakTimeout = std::chrono::seconds(DIZIDE_TEST_TIMEOUT_S) - std::chrono::minutes(2);
 // Resident memory may move a little between passes (the allocator, the
 // sanitizer's bookkeeping), far less than one growth per pass would show.
 constexpr int64_t kRssMarginBytes = 32 << 20;
@@ -168,7 +171,7 @@ TEST(Soak, TwoHoursOfRepeatedPlayAreExactAndKeepMemoryFlat) {
   RecordProperty("Passes", static_cast<int>(rss.size()));
 
   EXPECT_EQ(capture.Fault(), "") << "every pass byte-exact";
-  ASSERT_EQ(rss.size(), passes) << "two hours of audio within " << kSoakTimeout.count() << " minutes";
+  ASSERT_EQ(rss.size(), passes) << "two hours of audio within " << kSoakTimeout.count() << " s";
   for (std::size_t i = 1; i < rss.size(); ++i) {
     EXPECT_LE(rss[i] - rss[0], kRssMarginBytes) << "pass " << i + 1 << " against pass 1";
   }

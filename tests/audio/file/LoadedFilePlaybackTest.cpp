@@ -52,7 +52,7 @@ class LoadedFilePlaybackTest : public TPlayerOnCaptureTest {
     if (!ended) return testing::AssertionFailure() << "the end of the data was never reached";
     if (!Alsa.WaitForPlayed(kTimeout))
       return testing::AssertionFailure() << "the capture stopped";
-    TMainWindowStandIn::ProcessPending();
+    EXPECT_TRUE(HandlePosted());
     const std::vector<int16_t> capture = Alsa.Samples();
     std::size_t sample = from;
     const std::size_t matched = MatchBuffers(capture, sample, block.data(), numBuffers, first, numBuffers - first);

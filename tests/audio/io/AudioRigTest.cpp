@@ -18,6 +18,7 @@
 
 #include "support/Deadline.h"
 #include "support/rig/AudioRig.h"
+#include "support/rig/RigConfig.h"
 
 namespace dizide::test {
 namespace {
@@ -70,15 +71,13 @@ TEST(AudioRig, JackDummyServerIsTheDefaultHostApi) {
   }
 }
 
-constexpr char kSlotDir[] = "/tmp/dizide-jack-slots/";  // scripts/audio-rig's JACK slots
-
 // The JACK slot file that process pid has open, empty when none.
 std::string SlotFileOf(pid_t pid) {
   const std::filesystem::path fds = "/proc/" + std::to_string(pid) + "/fd";
   std::error_code error;
   for (const auto& fd : std::filesystem::directory_iterator(fds, error)) {
     const std::string target = std::filesystem::read_symlink(fd.path(), error).string();
-    if (target.rfind(kSlotDir, 0) == 0) return target;
+    if (target.rfind(std::string(kJackSlotDir) + "/", 0) == 0) return target;
   }
   return {};
 }

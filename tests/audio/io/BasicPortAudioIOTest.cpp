@@ -40,7 +40,7 @@ TEST(BasicPortAudioIO, JackAt44100RunsAndReportsLoadAndTime) {
 
   const std::string load = player.PA_CpuLoadStr();
   const std::string time = player.PA_TimeStr();
-  EXPECT_TRUE(TMainWindowStandIn::ProcessEventsUntil(
+  EXPECT_TRUE(WaitUntil(
       [&] { return player.PA_CpuLoadStr() != load && player.PA_TimeStr() != time; }, 5s))
       << load << " " << time;
   // The program's own name for its JACK client, the prefix of its ports.
@@ -78,14 +78,14 @@ TEST(BasicPortAudioIO, StreamTimeCountsFromTheStartOfEachStream) {
       const double since = std::chrono::duration<double>(Clock::now() - start).count();
       return counted <= since + 0.5;
     };
-    EXPECT_TRUE(TMainWindowStandIn::ProcessEventsUntil([&] { return player.PAConfig.StreamTime.load() >= 2; }, 20s))
+    EXPECT_TRUE(WaitUntil([&] { return player.PAConfig.StreamTime.load() >= 2; }, 20s))
         << player.PA_TimeStr();
     EXPECT_TRUE(countsFromItsStart(opened)) << player.PA_TimeStr();
 
     EXPECT_EQ(player.PA_stop_and_close_Stream(), 0);
     const Clock::time_point reopened = Clock::now();
     ASSERT_EQ(player.PA_open_and_start_Stream(), 0);
-    EXPECT_TRUE(TMainWindowStandIn::ProcessEventsUntil([&] { return player.PAConfig.StreamTime.load() >= 1; }, 20s))
+    EXPECT_TRUE(WaitUntil([&] { return player.PAConfig.StreamTime.load() >= 1; }, 20s))
         << player.PA_TimeStr();
     // Counting on from the first stream's origin would read 2 more than this.
     EXPECT_TRUE(countsFromItsStart(reopened)) << player.PA_TimeStr();

@@ -118,7 +118,7 @@ class PlayerAllocationTest : public testing::Test {
   }
 
   // What the callbacks posted goes to this test's window.
-  void TearDown() override { TMainWindowStandIn::ProcessPending(); }
+  void TearDown() override { EXPECT_TRUE(HandlePosted()); }
 
   void Invoke(const void* in, PaStreamCallbackFlags flags = 0) {
     PlayerCallback(in, Output.data(), kFramesPerBuffer, &Time, flags, static_cast<TBasicPortAudioIO*>(&Player));
@@ -181,7 +181,7 @@ TEST_F(PlayerAllocationTest, NoCallbackPathAllocatesOrLocks) {
          for (int i = 0; i < 100; ++i) t.Invoke(t.Input.data());
        },
        [](PlayerAllocationTest& t) {
-         TMainWindowStandIn::ProcessPending();
+         EXPECT_TRUE(HandlePosted());
          return std::count(t.Window.Messages.begin(), t.Window.Messages.end(), TPostedMessage{LM_STREAMCHANGE, 0, 0}) == 1;
        }},
       {.Name = "fill_already_running",
@@ -226,7 +226,7 @@ TEST_F(PlayerAllocationTest, TheReportsArriveAndTheHooksCount) {
   EXPECT_EQ(callbacks.Allocations, 0u);
   EXPECT_EQ(callbacks.Locks, 0u);
 
-  const TCounts delivery = CountsDuring([] { TMainWindowStandIn::ProcessPending(); });
+  const TCounts delivery = CountsDuring([] { EXPECT_TRUE(HandlePosted()); });
   EXPECT_GT(delivery.Allocations, 0u);
   EXPECT_EQ(Window.Messages, (std::vector<TPostedMessage>{{LM_ENDOFDATA, 0, 0}, {LM_STATUSFLAGS, 4, 0}}));
   EXPECT_EQ(Window.LogLines, std::vector<std::string>{"PAStatusFlags = 00000004"});

@@ -56,11 +56,11 @@ class PlayerCallbackTest : public testing::Test {
 constexpr double kFirstCallbackTime = 1797943200.25;
 
 TEST_F(PlayerCallbackTest, StatusFlagsArePostedAndLoggedOnlyWhenSet) {
-  TMainWindowStandIn::ProcessPending();
+  EXPECT_TRUE(HandlePosted());
   Window.Messages.clear();
   Invoke(0, kFirstCallbackTime);
   Invoke(4, kFirstCallbackTime + 12.4);
-  TMainWindowStandIn::ProcessPending();
+  EXPECT_TRUE(HandlePosted());
   EXPECT_EQ(Window.Messages, (std::vector<TPostedMessage>{{LM_STATUSFLAGS, 4, 12}}));
   EXPECT_EQ(Window.LogLines, std::vector<std::string>{"PAStatusFlags = 00000004"});
   EXPECT_EQ(Player.PA_TimeStr(), "0:00:12");
@@ -68,7 +68,7 @@ TEST_F(PlayerCallbackTest, StatusFlagsArePostedAndLoggedOnlyWhenSet) {
   Window.Messages.clear();
   Window.LogLines.clear();
   Invoke(0, kFirstCallbackTime + 13.0);
-  TMainWindowStandIn::ProcessPending();
+  EXPECT_TRUE(HandlePosted());
   EXPECT_TRUE(Window.Messages.empty());
   EXPECT_TRUE(Window.LogLines.empty());
   EXPECT_EQ(Player.PA_TimeStr(), "0:00:13");
@@ -91,14 +91,14 @@ TEST_F(PlayerCallbackTest, TheStatusFlagsLineHasAtLeastEightUppercaseHexDigits) 
     Invoke(c.Flags);
     expected.push_back(c.Line);
   }
-  TMainWindowStandIn::ProcessPending();
+  EXPECT_TRUE(HandlePosted());
   EXPECT_EQ(Window.LogLines, expected);
 }
 
 TEST_F(PlayerCallbackTest, WithoutMainWindowFlagsAreLoggedButNothingIsPosted) {
   Application::SetMainFormHandle(0);
   Invoke(paOutputUnderflow | paInputOverflow, 1.0);
-  TMainWindowStandIn::ProcessPending();
+  EXPECT_TRUE(HandlePosted());
   EXPECT_TRUE(Window.Messages.empty());
   EXPECT_EQ(Window.LogLines, std::vector<std::string>{"PAStatusFlags = 00000006"});
 }
@@ -166,7 +166,7 @@ TEST_F(PlayerCallbackTest, EachPassPlaysBuffersZeroToLastOnce) {
       EXPECT_TRUE(OutIs(expected)) << "invocation " << i;
     }
     Player.Player_Stop();
-    TMainWindowStandIn::ProcessPending();
+    EXPECT_TRUE(HandlePosted());
     EXPECT_EQ(Window.Count(LM_ENDOFDATA), c.EndOfData);
     EXPECT_EQ(Player.Player_Finished(), c.EndOfData > 0);
     EXPECT_EQ(Player.Player_BufferPos(), c.PosAfter);
@@ -204,7 +204,7 @@ TEST_F(PlayerCallbackTest, PlayAfterTheEndStartsANewPass) {
     Invoke();
     EXPECT_TRUE(OutIs(Silence.data()));
     Player.Player_Stop();
-    TMainWindowStandIn::ProcessPending();
+    EXPECT_TRUE(HandlePosted());
     EXPECT_EQ(Window.Count(LM_ENDOFDATA), 2);
     Window.Messages.clear();
   }
@@ -249,7 +249,7 @@ TEST_F(PlayerCallbackTest, NothingLoadedPlaysInputOrSilenceAndNeverEnds) {
   EXPECT_EQ(Player.Player_BufferPos(), 0u);
   EXPECT_EQ(Player.Player_CurrentBuffer(), nullptr);
   EXPECT_EQ(Player.Player_LastBuffer(), 0u);
-  TMainWindowStandIn::ProcessPending();
+  EXPECT_TRUE(HandlePosted());
   EXPECT_EQ(Window.Count(LM_ENDOFDATA), 0);
   EXPECT_FALSE(Player.Player_Finished());
 }
@@ -320,7 +320,7 @@ TEST_F(PlayerCallbackTest, LoadRewindAndSeekWaitForARunningFill) {
     gui.join();
     EXPECT_TRUE(done.load());
   }
-  TMainWindowStandIn::ProcessPending();
+  EXPECT_TRUE(HandlePosted());
   EXPECT_TRUE(Window.LogLines.empty()) << Window.LogLines.front();
 }
 
@@ -333,7 +333,7 @@ TEST_F(PlayerCallbackTest, AFillThatDoesNotEndIsWaitedForBoundedAndLogged) {
   Player.Player_Rewind();
   CallbackBusy.store(false);
   EXPECT_EQ(Player.Player_BufferPos(), 0u);
-  TMainWindowStandIn::ProcessPending();
+  EXPECT_TRUE(HandlePosted());
   EXPECT_EQ(Window.LogLines, std::vector<std::string>{"The audio callback did not finish its buffer within 2 s: "
                                                       "the player went on without waiting for it"});
 }

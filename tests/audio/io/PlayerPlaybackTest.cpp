@@ -32,7 +32,7 @@ class PlayerPlaybackTest : public TPlayerOnCaptureTest {
   // The capture once the device has handed over everything played so far.
   std::vector<int16_t> FlushedCapture() {
     EXPECT_TRUE(Alsa.WaitForPlayed(kTimeout));
-    TMainWindowStandIn::ProcessPending();
+    EXPECT_TRUE(HandlePosted());
     return Alsa.Samples();
   }
 
@@ -98,7 +98,7 @@ TEST_F(PlayerPlaybackTest, AWindowThatStopsLateHearsNothingAfterTheEnd) {
     const std::size_t start = Alsa.BytesRead();
     Player->Player_Start();
     ASSERT_TRUE(Alsa.WaitForBytes(start + TAlsaCaptureDevice::kLagBytes + 3 * passBytes, kTimeout));
-    TMainWindowStandIn::ProcessPending();
+    EXPECT_TRUE(HandlePosted());
     // The window's part: stop on the end of the data, or when the user does.
     EXPECT_EQ(Window.Count(LM_ENDOFDATA), c.Repeat ? 0 : 1);
     EXPECT_EQ(Player->Player_Finished(), !c.Repeat);
@@ -139,7 +139,7 @@ TEST_F(PlayerPlaybackTest, StoppedAtBufferFiveResumesThere) {
   ASSERT_TRUE(Alsa.WaitForBytes(Alsa.BytesRead() + 32 * 1024, kTimeout));
   phase.store(2);
   Player->Player_Start();
-  ASSERT_TRUE(TMainWindowStandIn::ProcessEventsUntil([&] { return phase.load() == 3; }, kTimeout));
+  ASSERT_TRUE(WaitUntil([&] { return phase.load() == 3; }, kTimeout));
   const std::vector<int16_t> capture = FlushedCapture();
 
   const uint32_t s = stoppedAt.load();

@@ -1,7 +1,6 @@
 // SPDX-License-Identifier: MIT
 #include "audio/io/PlayerTestSupport.h"
 
-#include <QCoreApplication>
 #include <algorithm>
 
 #include "support/Deadline.h"
@@ -20,22 +19,6 @@ bool TMainWindowStandIn::event(QEvent* e) {
   const auto* m = static_cast<TWindowMessageEvent*>(e);
   Messages.push_back({m->Msg, m->WParam, m->LParam});
   return true;
-}
-
-bool TMainWindowStandIn::ProcessEventsUntil(const std::function<bool()>& done,
-                                            std::chrono::milliseconds timeout) {
-  return PollUntil(
-      [&] {
-        if (done()) return true;
-        QCoreApplication::processEvents(QEventLoop::AllEvents, 5);
-        return false;
-      },
-      timeout);
-}
-
-void TMainWindowStandIn::ProcessPending() {
-  QCoreApplication::sendPostedEvents();
-  QCoreApplication::processEvents();
 }
 
 int TMainWindowStandIn::Count(uint32_t msg) const {
@@ -97,7 +80,7 @@ void TPlayerOnCaptureTest::TearDown() {
 bool TPlayerOnCaptureTest::Play(std::function<void(TDizidePortAudioIO&)> rule, const std::function<bool()>& done) {
   Alsa.SetBeforeRead([this, rule = std::move(rule)] { rule(*Player); });
   Player->Player_Start();
-  return TMainWindowStandIn::ProcessEventsUntil(done, kTimeout);
+  return WaitUntil(done, kTimeout);
 }
 
 }  // namespace dizide::test

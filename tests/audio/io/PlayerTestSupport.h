@@ -1,7 +1,8 @@
 // SPDX-License-Identifier: MIT
 // What the player tests stand in for: the main window that receives posted
-// messages and log lines, the message box, and a WAV whose every buffer is
-// told apart from silence and from every other buffer.
+// messages and log lines (delivered by the waits of EventLoopWait.h), the
+// message box, and a WAV whose every buffer is told apart from silence and
+// from every other buffer.
 #pragma once
 
 #include <gtest/gtest.h>
@@ -20,6 +21,7 @@
 #include "platform/MainWindowRole.h"
 #include "platform/MessageBox.h"
 #include "platform/WindowMessages.h"
+#include "support/EventLoopWait.h"
 #include "support/TempDir.h"
 #include "support/rig/AudioRig.h"
 
@@ -42,10 +44,6 @@ class TMainWindowStandIn : public QObject {
   std::vector<std::string> LogLines;     // GUI thread
   std::vector<std::string> MessageBoxes; // GUI thread
 
-  // Runs the event loop until done() holds or timeout passes; true if it held.
-  static bool ProcessEventsUntil(const std::function<bool()>& done, std::chrono::milliseconds timeout);
-  // Delivers what has been posted and queued so far.
-  static void ProcessPending();
   int Count(uint32_t msg) const;
 
  protected:

@@ -36,6 +36,7 @@
 namespace dizide {
 namespace {
 
+using test::HandlePosted;
 using test::HostApiLines;
 using test::HostApiNamed;
 using test::HostApiNames;
@@ -44,6 +45,7 @@ using test::TAlsaCaptureDevice;
 using test::TJackDummyServer;
 using test::TMainWindowStandIn;
 using test::TPostedMessage;
+using test::WaitUntil;
 
 constexpr auto kEventTimeout = std::chrono::seconds(20);
 const QColor kSilver(192, 192, 192);
@@ -127,12 +129,12 @@ class PortaudioAPIselectorTest : public ::testing::Test {
 
   void Click() {
     ButtonEdit->click();
-    TMainWindowStandIn::ProcessPending();
+    EXPECT_TRUE(HandlePosted());
   }
 
   // (wParam, lParam) of every LM_APISELECTOR received so far, in order.
   std::vector<std::pair<WPARAM, LPARAM>> SelectorMessages() {
-    TMainWindowStandIn::ProcessPending();
+    EXPECT_TRUE(HandlePosted());
     std::vector<std::pair<WPARAM, LPARAM>> pairs;
     for (const TPostedMessage& m : Win.Messages) {
       if (m.Msg == LM_APISELECTOR) pairs.emplace_back(m.WParam, m.LParam);
@@ -328,7 +330,7 @@ TEST_F(PortaudioAPIselectorTest, SwitchFromJackToAlsaPlaysIntoTheCapture) {
   const TAudioFileInt16& block = player.AudioFile->AudioData;
   const uint32_t buffers = static_cast<uint32_t>(block.LastBuffer) + 1;
   player.Player_Start();
-  ASSERT_TRUE(TMainWindowStandIn::ProcessEventsUntil(
+  ASSERT_TRUE(WaitUntil(
       [&] { return Win.Count(LM_ENDOFDATA) == 1; }, kEventTimeout));
   player.Player_Stop();  // as the window does at the end of the data
   // The last buffers are still on their way through ALSA's buffer.

@@ -13,6 +13,7 @@
 #include <thread>
 
 #include "support/Deadline.h"
+#include "support/rig/RigConfig.h"
 #include "support/rig/RigProcess.h"
 
 namespace dizide::test {
@@ -21,11 +22,9 @@ namespace {
 using std::chrono::milliseconds;
 using std::chrono::seconds;
 
-// The rig waits up to 300 s for one of its JACK slots (scripts/audio-rig);
-// this is that and a margin for a machine that is slow to run the script.
-constexpr auto kSlotTimeout = seconds(330);
-constexpr auto kStartTimeout = seconds(10);  // one server to serve once it holds its slot
-constexpr auto kStopTimeout = seconds(60);   // one server to end on TERM
+// The script waits kJackSlotWait for one of its JACK slots; this is that
+// and a margin for a machine that is slow to run the script.
+constexpr auto kSlotTimeout = kJackSlotWait + seconds(30);
 // Programs outside the rig may fill JACK's registry: a server then cannot
 // start ("Too many servers"), and the rig tries again for this long.
 constexpr auto kBusyTimeout = seconds(90);
@@ -69,9 +68,9 @@ TJackDummyServer::TJackDummyServer(unsigned rateHz) {
 }
 
 TJackDummyServer::~TJackDummyServer() {
-  if (!StopChild(FPid, kStopTimeout)) {
+  if (!StopChild(FPid, kJackStopWait)) {
     ADD_FAILURE() << "audio rig: JACK server " << FName << " (PID " << FPid << ") did not end within "
-                  << kStopTimeout.count() << " s of SIGTERM; it is left to end by itself";
+                  << kJackStopWait.count() << " s of SIGTERM; it is left to end by itself";
   }
 }
 
@@ -90,10 +89,10 @@ bool TJackDummyServer::StartOnce(unsigned rateHz, const std::string& log) {
   };
   // jack-wait bounds itself to a second, so it needs no pause between tries.
   if (runningUntil(named, kSlotTimeout, milliseconds(50)) &&
-      runningUntil([&] { return RunRig({"jack-wait", FName, "1"}) == 0; }, kStartTimeout, milliseconds(0))) {
+      runningUntil([&] { return RunRig({"jack-wait", FName, "1"}) == 0; }, kJackReadyWait, milliseconds(0))) {
     return true;
   }
-  if (!ended && !StopChild(FPid, kStopTimeout)) {
+  if (!ended && !StopChild(FPid, kJackStopWait)) {
     throw std::runtime_error("audio rig: JACK server " + FName + " (PID " + std::to_string(FPid) +
                              ") neither started nor ended on SIGTERM");
   }

@@ -12,7 +12,7 @@
 #include <utility>
 
 #include "support/Deadline.h"
-#include "support/rig/RigPaths.h"
+#include "support/rig/RigConfig.h"
 
 extern char** environ;
 

@@ -117,7 +117,7 @@ TAudioLevelMeterGUI::TAudioLevelMeterGUI(QWidget* AOwner)
       FPeakBarR(&FCache.Bitmap(), false),
       FLetterL(StaticText("L")),
       FLetterR(StaticText("R")),
-      FReadingTexts(kMaxReadingTexts) {
+      FReadingInk(kMaxReadingTexts) {
   resize(kDefaultWidthPx, kDefaultHeightPx);
   // paintEvent covers every pixel itself; Qt need not paint what lies below.
   setAttribute(Qt::WA_OpaquePaintEvent);
@@ -233,13 +233,21 @@ void TAudioLevelMeterGUI::DrawLevels(int32_t PeakL, int32_t PeakR, int32_t Level
   // drawing would.
   const TMeterPicture picture = Plan(readings);
   const QRegion changed = FCache.ChangedArea(picture, ReadingBoxes());
-  if (!changed.isEmpty()) {
+  if (changed.isEmpty()) {
+    FCache.Record(picture);
+    return;
+  }
+  // The screen shows the bitmap wherever no repaint is pending: of what
+  // the drawing may change, only the pixels it did change need showing.
+  const bool partial = FCache.Recorded();
+  if (partial) FCache.KeepPixels(changed);
+  {
     QPainter canvas(&FCache.Bitmap());
     canvas.setClipRegion(changed);
     Paint(canvas, picture, changed);
   }
   FCache.Record(picture);
-  update(changed);  // paintEvent copies what changed to the screen
+  update(partial ? FCache.ChangedSinceKept(changed) : changed);  // paintEvent copies them to the screen
 }
 
 void TAudioLevelMeterGUI::Paint(QPainter& Canvas, const TMeterPicture& Picture,
@@ -313,7 +321,7 @@ void TAudioLevelMeterGUI::DrawTexts(QPainter& Canvas, const std::array<std::stri
   // PeakL, LevelL, LevelR, PeakR
   const std::array<QPoint, 4> places = ReadingPlaces();
   for (const std::size_t i : {0u, 2u, 3u, 1u}) {
-    TextOutIn(Canvas, Clip, places[i].x(), places[i].y(), FReadingTexts.Text(Texts[i]), FReadingHeightPx);
+    FReadingInk.Show(Canvas, FCache.Bitmap(), Clip, places[i], Texts[i]);
   }
   if (FOrientation) {
     Canvas.setFont(FCaptionFont);

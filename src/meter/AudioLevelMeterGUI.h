@@ -22,6 +22,7 @@
 
 #include "meter/AudioLevelMeterBar.h"
 #include "meter/MeterBitmapCache.h"
+#include "meter/ReadingInk.h"
 #include "meter/StaticTextCache.h"
 
 namespace dizide {
@@ -132,8 +133,8 @@ class TAudioLevelMeterGUI : public QWidget {
   int FReadingFontPx = 0;        // the fonts' pixel sizes in the bitmap
   int FCaptionFontPx = 0;
   int FLabelFontPx = 0;
-  // The readings' texts laid out so far.
-  TStaticTextCache FReadingTexts;
+  // The readings' texts drawn so far.
+  TReadingInk FReadingInk;
 };
 
 }  // namespace dizide

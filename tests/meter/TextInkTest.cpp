@@ -10,7 +10,7 @@
 #include <QRegion>
 #include <string>
 
-#include "meter/ReadingInk.h"
+#include "meter/TextInk.h"
 #include "meter/StaticTextCache.h"
 
 namespace dizide {
@@ -33,7 +33,7 @@ QFont ReadingFont(int pointSize) {
 // Text at At in Font and white, clipped to Clip, onto Bitmap: by the ink
 // (ink set) or by QPainter itself.
 void Show(QImage& Bitmap, const QFont& Font, const QRegion& Clip, QPoint At, const std::string& Text,
-          TReadingInk* Ink) {
+          TTextInk* Ink) {
   QPainter canvas(&Bitmap);
   canvas.setClipRegion(Clip);
   canvas.setFont(Font);
@@ -53,7 +53,7 @@ struct TShowCase {
   bool Beneath;  // a grey bar across the text's place first
 };
 
-TEST(ReadingInk, SetsThePixelsADrawingWould) {
+TEST(TextInk, SetsThePixelsADrawingWould) {
   const TShowCase cases[] = {
       {"a reading", "-12,3", {10, 5}, {0, 0, 120, 40}, false},
       {"with a plus", "+8,9", {31, 17}, {0, 0, 120, 40}, false},
@@ -63,7 +63,7 @@ TEST(ReadingInk, SetsThePixelsADrawingWould) {
       {"outside the clip", "-7,1", {10, 5}, {60, 0, 60, 40}, false},
       {"over a bar", "-3,0", {10, 5}, {0, 0, 120, 40}, true},
   };
-  TReadingInk ink(16);
+  TTextInk ink(16);
   for (const TShowCase& c : cases) {
     SCOPED_TRACE(c.What);
     QImage shown = BlackBitmap();
@@ -80,8 +80,8 @@ TEST(ReadingInk, SetsThePixelsADrawingWould) {
   }
 }
 
-TEST(ReadingInk, ANewFontDrawsTheTextsAfresh) {
-  TReadingInk ink(16);
+TEST(TextInk, ANewFontDrawsTheTextsAfresh) {
+  TTextInk ink(16);
   QImage shown = BlackBitmap();
   Show(shown, ReadingFont(7), QRect(0, 0, 120, 40), {10, 5}, "-12,3", &ink);
   shown.fill(kBlack);

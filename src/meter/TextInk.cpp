@@ -1,5 +1,5 @@
 // SPDX-License-Identifier: MIT
-#include "meter/ReadingInk.h"
+#include "meter/TextInk.h"
 
 #include <QFontMetrics>
 #include <QRect>
@@ -29,15 +29,16 @@ QRect Inked(const QImage& Image) {
 
 }  // namespace
 
-TReadingInk::TReadingInk(std::size_t Capacity) : FCapacity(Capacity), FTexts(Capacity) {}
+TTextInk::TTextInk(std::size_t Capacity) : FCapacity(Capacity), FTexts(Capacity) {}
 
-void TReadingInk::Show(QPainter& Canvas, QImage& Bitmap, const QRegion& Clip, QPoint At, const std::string& Text) {
-  const TLook look{Canvas.font(), Canvas.pen().color().rgb(), Bitmap.dotsPerMeterX(), Bitmap.dotsPerMeterY()};
-  if (!(look == FLook)) {
-    FLook = look;
+void TTextInk::Show(QPainter& Canvas, QImage& Bitmap, const QRegion& Clip, QPoint At, const std::string& Text) {
+  const QSize dotsPerMeter(Bitmap.dotsPerMeterX(), Bitmap.dotsPerMeterY());
+  if (dotsPerMeter != FDotsPerMeter || Canvas.font() != FFont) {
+    FDotsPerMeter = dotsPerMeter;
+    FFont = Canvas.font();
     FInks.clear();
   }
-  const TInk& ink = InkOf(Text);
+  const TInk& ink = InkOf(Text, Canvas.pen().color().rgb());
   const QPoint corner = At + ink.Offset;
   const QRegion area = Clip & QRect(corner, ink.Image.size()) & Bitmap.rect();
   if (area.isEmpty()) return;
@@ -48,32 +49,37 @@ void TReadingInk::Show(QPainter& Canvas, QImage& Bitmap, const QRegion& Clip, QP
   }
 }
 
-const TReadingInk::TInk& TReadingInk::InkOf(const std::string& Text) {
-  auto found = FInks.find(Text);
+const TTextInk::TInk& TTextInk::InkOf(const std::string& Text, QRgb Colour) {
+  std::string key = Text;
+  key.append(reinterpret_cast<const char*>(&Colour), sizeof Colour);
+  auto found = FInks.find(key);
   if (found != FInks.end()) return found->second;
   if (FInks.size() >= FCapacity) FInks.clear();
+  const auto blackImage = [&](int width, int height) {
+    QImage image(width, height, QImage::Format_RGB32);
+    image.setDotsPerMeterX(FDotsPerMeter.width());
+    image.setDotsPerMeterY(FDotsPerMeter.height());
+    image.fill(kBlack);
+    return image;
+  };
   // No character is wider than a line is high.
-  QImage drawn(1, 1, QImage::Format_RGB32);
-  drawn.setDotsPerMeterX(FLook.DotsPerMeterX);
-  drawn.setDotsPerMeterY(FLook.DotsPerMeterY);
-  const int lineHeight = QFontMetrics(FLook.Font, &drawn).height();
+  const QImage probe = blackImage(1, 1);
+  const int lineHeight = QFontMetrics(FFont, &probe).height();
   const int chars = static_cast<int>(QString::fromStdString(Text).size());
-  drawn = QImage(chars * lineHeight + 2 * kInkMarginPx, lineHeight + 2 * kInkMarginPx, QImage::Format_RGB32);
-  drawn.setDotsPerMeterX(FLook.DotsPerMeterX);
-  drawn.setDotsPerMeterY(FLook.DotsPerMeterY);
-  drawn.fill(kBlack);
+  QImage drawn = blackImage(chars * lineHeight + 2 * kInkMarginPx, lineHeight + 2 * kInkMarginPx);
   {
     QPainter painter(&drawn);
-    painter.setFont(FLook.Font);
-    painter.setPen(QColor(FLook.Colour));
+    painter.setFont(FFont);
+    painter.setPen(QColor(Colour));
     painter.drawStaticText(QPoint(kInkMarginPx, kInkMarginPx), FTexts.Text(Text));
   }
   const QRect inked = Inked(drawn);
-  TInk ink{drawn.copy(inked), inked.topLeft() - QPoint(kInkMarginPx, kInkMarginPx)};
-  return FInks.emplace(Text, std::move(ink)).first->second;
+  // A text without ink (spaces) keeps none and shows nothing.
+  TInk ink{inked.isEmpty() ? QImage() : drawn.copy(inked), inked.topLeft() - QPoint(kInkMarginPx, kInkMarginPx)};
+  return FInks.emplace(key, std::move(ink)).first->second;
 }
 
-bool TReadingInk::BlackBeneath(const QImage& Bitmap, const TInk& Ink, QPoint Corner, const QRegion& Area) {
+bool TTextInk::BlackBeneath(const QImage& Bitmap, const TInk& Ink, QPoint Corner, const QRegion& Area) {
   for (const QRect& r : Area) {
     for (int y = r.top(); y <= r.bottom(); ++y) {
       const QRgb* ink = Row(Ink.Image, y - Corner.y()) - Corner.x();
@@ -86,7 +92,7 @@ bool TReadingInk::BlackBeneath(const QImage& Bitmap, const TInk& Ink, QPoint Cor
   return true;
 }
 
-void TReadingInk::CopyInk(QImage& Bitmap, const TInk& Ink, QPoint Corner, const QRegion& Area) {
+void TTextInk::CopyInk(QImage& Bitmap, const TInk& Ink, QPoint Corner, const QRegion& Area) {
   for (const QRect& r : Area) {
     for (int y = r.top(); y <= r.bottom(); ++y) {
       const QRgb* ink = Row(Ink.Image, y - Corner.y()) - Corner.x();

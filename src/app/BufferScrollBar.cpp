@@ -1,6 +1,7 @@
 // SPDX-License-Identifier: MIT
 #include "app/BufferScrollBar.h"
 
+#include <QEvent>
 #include <QPaintEvent>
 #include <QPainter>
 
@@ -10,6 +11,14 @@ TBufferScrollBar::TBufferScrollBar(QWidget* parent) : QScrollBar(Qt::Horizontal,
   // paintEvent covers every pixel, the window's background included.
   setAttribute(Qt::WA_OpaquePaintEvent);
   connect(this, &QAbstractSlider::actionTriggered, this, &TBufferScrollBar::MoveByTroughStep);
+}
+
+bool TBufferScrollBar::event(QEvent* event) {
+  const bool handled = QScrollBar::event(event);
+  // The style's polish takes the attribute away again: without it the
+  // window would paint its background beneath every repaint of the bar.
+  if (event->type() == QEvent::Polish) setAttribute(Qt::WA_OpaquePaintEvent);
+  return handled;
 }
 
 // Runs after the slider moved by a page step, before the new position is

@@ -33,6 +33,7 @@ class TBufferScrollBar : public QScrollBar {
   int TroughStep() const { return FTroughStep; }
 
  protected:
+  bool event(QEvent* event) override;
   void sliderChange(SliderChange change) override;
   void paintEvent(QPaintEvent* event) override;
 

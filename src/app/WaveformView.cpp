@@ -3,52 +3,126 @@
 
 #include <QPaintEvent>
 #include <QPainter>
-#include <QRegion>
+#include <QPen>
+#include <QRect>
 #include <algorithm>
 
 namespace dizide {
+namespace {
+
+constexpr QRgb kBlack = qRgb(0, 0, 0);
+constexpr QRgb kWaveColour = qRgb(0, 255, 0);
+// What one more rectangle costs to send to the screen, as the pixels that
+// would cost as much: two columns whose ink lies within this many pixels of
+// one rectangle go into one.
+constexpr int kRectangleCostPx = 64;
+// A line sets pixels up to one row beyond its end points: the search for a
+// column's ink looks twice as far.
+constexpr int kInkReachPx = 2;
+
+int Area(const QRect& r) { return r.width() * r.height(); }
+
+}  // namespace
 
 TWaveformView::TWaveformView(QWidget* parent) : QWidget(parent) {
   // paintEvent covers every pixel: Qt need not paint the window beneath.
   setAttribute(Qt::WA_OpaquePaintEvent);
 }
 
-QImage& TWaveformView::BlankBitmap(int Width, int Height) {
-  if (FBitmap.width() != Width || FBitmap.height() != Height) {
-    FBitmap = QImage(Width, Height, QImage::Format_RGB32);
-    // A new bitmap is undefined throughout, and what it leaves of the
-    // control changes with it.
-    FInked = QRegion(rect() | FBitmap.rect());
+void TWaveformView::Draw(const int16_t* samples, int frames) {
+  const int height = this->height() - 1;
+  if (Shows(samples, frames, height)) return;
+  QRegion changed;
+  if (FBitmap.size() != QSize(frames, height)) {
+    changed = NewBitmap(frames, height);
+  } else {
+    ClearInk();
+    changed = Cover(FCleared);
   }
-  for (const QRect& clear : FInked & FBitmap.rect()) {
-    for (int y = clear.top(); y <= clear.bottom(); ++y) {
-      auto* row = reinterpret_cast<QRgb*>(FBitmap.scanLine(y));
-      std::fill_n(row + clear.left(), clear.width(), qRgb(0, 0, 0));
-    }
+  FRows.clear();
+  if (samples != nullptr && !FBitmap.isNull()) {
+    DrawPolyline(samples, frames, height);
+    FindInk();
+    changed += Cover(FInk);
   }
-  FCleared = FInked;
-  FInked = QRegion();
-  return FBitmap;
+  update(changed);
 }
 
-void TWaveformView::Changed(const QPoint* Points, int Count) {
-  // Qt's lines can set a pixel a row or a column beyond their end points:
-  // the margins take in twice that.
-  constexpr int kMargin = 2;
-  // The ink band by band of a few columns: a drawing of music spans few
-  // rows of most bands, so far fewer pixels change than in all the rows the
-  // whole drawing spans.
-  constexpr int kBandPoints = 32;
-  FInked = QRegion();
-  for (int first = 0; first < Count; first += kBandPoints) {
-    // A band's last segment ends at the next band's first point.
-    const int last = std::min(first + kBandPoints, Count - 1);
-    QRect band(Points[first], Points[first]);
-    for (int i = first + 1; i <= last; ++i) band |= QRect(Points[i], Points[i]);
-    FInked += band.adjusted(-kMargin, -kMargin, kMargin, kMargin);
+bool TWaveformView::Shows(const int16_t* samples, int frames, int height) const {
+  if (FBitmap.size() != QSize(frames, height)) return false;
+  if (samples == nullptr) return FRows.empty();
+  if (FRows.size() != static_cast<std::size_t>(frames) + 1) return false;
+  // Silence, or a note whose period divides the buffer, gives the same
+  // rows block after block.
+  if (FRows[0] != WaveformRow(samples[0], height)) return false;
+  for (int i = 1; i <= frames; ++i) {
+    if (FRows[i] != WaveformRow(samples[2 * (i - 1)], height)) return false;
   }
-  FInked &= FBitmap.rect();
-  update(FCleared + FInked);
+  return true;
+}
+
+QRegion TWaveformView::NewBitmap(int width, int height) {
+  FBitmap = QImage(width, height, QImage::Format_RGB32);
+  FBitmap.fill(kBlack);
+  FInk.assign(static_cast<std::size_t>(std::max(width, 0)), TInk{});
+  // What the bitmap leaves of the control changes with it.
+  return QRegion(rect() | FBitmap.rect());
+}
+
+void TWaveformView::ClearInk() {
+  FCleared.swap(FInk);
+  for (int x = 0; x < static_cast<int>(FCleared.size()); ++x) {
+    for (int y = FCleared[x].Top; y <= FCleared[x].Bottom; ++y) {
+      reinterpret_cast<QRgb*>(FBitmap.scanLine(y))[x] = kBlack;
+    }
+  }
+  FInk.assign(FCleared.size(), TInk{});
+}
+
+void TWaveformView::DrawPolyline(const int16_t* samples, int frames, int height) {
+  FRows.resize(static_cast<std::size_t>(frames) + 1);
+  FRows[0] = WaveformRow(samples[0], height);
+  for (int i = 1; i <= frames; ++i) FRows[i] = WaveformRow(samples[2 * (i - 1)], height);
+  FPoints.resize(FRows.size());
+  for (int i = 0; i <= frames; ++i) FPoints[i] = QPoint(i, FRows[i]);
+  QPainter painter(&FBitmap);
+  painter.setPen(QPen(QColor(kWaveColour), 1));
+  painter.drawPolyline(FPoints.data(), static_cast<int>(FPoints.size()));
+}
+
+void TWaveformView::FindInk() {
+  const int width = FBitmap.width();
+  const int last = static_cast<int>(FRows.size()) - 1;
+  for (int x = 0; x < width; ++x) {
+    // Column x holds the ends of the segments to its left and right.
+    const auto [low, high] = std::minmax({FRows[std::max(x - 1, 0)], FRows[x], FRows[std::min(x + 1, last)]});
+    const int from = std::max(low - kInkReachPx, 0);
+    const int to = std::min(high + kInkReachPx, FBitmap.height() - 1);
+    TInk& ink = FInk[x];
+    for (int y = from; y <= to; ++y) {
+      if (reinterpret_cast<const QRgb*>(FBitmap.constScanLine(y))[x] == kBlack) continue;
+      if (ink.Bottom < ink.Top) ink.Top = y;
+      ink.Bottom = y;
+    }
+  }
+}
+
+QRegion TWaveformView::Cover(const std::vector<TInk>& ink) {
+  QRegion cover;
+  QRect current;
+  for (int x = 0; x < static_cast<int>(ink.size()); ++x) {
+    if (ink[x].Bottom < ink[x].Top) continue;
+    const QRect column(x, ink[x].Top, 1, ink[x].Bottom - ink[x].Top + 1);
+    const QRect joined = current | column;
+    if (!current.isNull() && Area(joined) - Area(current) - Area(column) > kRectangleCostPx) {
+      cover += current;
+      current = column;
+    } else {
+      current = joined;
+    }
+  }
+  if (!current.isNull()) cover += current;
+  return cover;
 }
 
 void TWaveformView::paintEvent(QPaintEvent* event) {
@@ -60,5 +134,7 @@ void TWaveformView::paintEvent(QPaintEvent* event) {
   const QRegion uncovered = event->region() - QRect(QPoint(0, 0), FBitmap.size());
   for (const QRect& r : uncovered) painter.fillRect(r, palette().window());
 }
+
+int WaveformRow(int16_t s, int height) { return height / 2 + (s * height) / 65536; }
 
 }  // namespace dizide

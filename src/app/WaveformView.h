@@ -1,17 +1,21 @@
 // SPDX-License-Identifier: MIT
-// TWaveformView: the window's waveform image. It holds one bitmap, shown at
-// its top left corner; whatever the bitmap leaves of the control shows the
-// window's background. It paints every pixel itself, so a new bitmap
-// repaints this control alone and nothing beneath it.
+// TWaveformView: the window's waveform image. It draws one buffer's left
+// channel as a green polyline on black into a bitmap as wide as the buffer
+// has frames and a pixel less high than the control, shown at its top left
+// corner; whatever the bitmap leaves of the control shows the window's
+// background. It paints every pixel itself, so a new drawing repaints this
+// control alone and nothing beneath it, and of the control only the pixels
+// the drawing changed.
 #pragma once
 
 #include <QImage>
 #include <QPixmap>
 #include <QPoint>
-#include <QRect>
 #include <QRegion>
 #include <QSize>
 #include <QWidget>
+#include <cstdint>
+#include <vector>
 
 namespace dizide {
 
@@ -19,14 +23,12 @@ class TWaveformView : public QWidget {
  public:
   explicit TWaveformView(QWidget* parent);
 
-  // The bitmap, Width x Height pixels, all black, to draw into; Changed()
-  // shows it. Only what the last drawing inked is cleared again: a drawing
-  // of one buffer spans a few rows of each part of the view.
-  QImage& BlankBitmap(int Width, int Height);
-  // Shows the bitmap, into which the drawing since BlankBitmap drew one
-  // polyline through Points (none: nothing); only what it inked and what
-  // was cleared are repainted, the rest stays black.
-  void Changed(const QPoint* Points, int Count);
+  // Shows the polyline (0, y0), (1, y0), (2, y1), ... (frames, y[frames-1])
+  // through the left samples of frames interleaved stereo frames, each
+  // frame one pixel to the right of its index and the first segment
+  // horizontal; nullptr shows a blank view. A drawing that shows what is
+  // shown already changes nothing.
+  void Draw(const int16_t* samples, int frames);
 
   // The bitmap's size; empty before the first drawing.
   QSize BitmapSize() const { return FBitmap.size(); }
@@ -38,9 +40,33 @@ class TWaveformView : public QWidget {
   void paintEvent(QPaintEvent* event) override;
 
  private:
+  // The rows a drawing inked in one column, Top to Bottom; none when
+  // Bottom is above Top.
+  struct TInk {
+    int Top = 0;
+    int Bottom = -1;
+  };
+  bool Shows(const int16_t* samples, int frames, int height) const;
+  // A black bitmap of a new size: the whole control changes with it.
+  QRegion NewBitmap(int width, int height);
+  // Clears what the last drawing inked, and keeps where in FCleared.
+  void ClearInk();
+  void DrawPolyline(const int16_t* samples, int frames, int height);
+  // Where the polyline just drawn set pixels, column by column: near its
+  // points, as a line sets no pixel more than one away from its ends.
+  void FindInk();
+  // Rectangles that cover the ink of columns, few and with little beside.
+  static QRegion Cover(const std::vector<TInk>& ink);
+
   QImage FBitmap;
-  QRegion FInked;    // what the last drawing changed: the pixels it inked
-  QRegion FCleared;  // what BlankBitmap cleared for this drawing
+  std::vector<int> FRows;        // the rows of the polyline shown; none for a blank view
+  std::vector<TInk> FInk;        // per column, what the drawing shown inked
+  std::vector<TInk> FCleared;    // per column, what clearing the drawing before it changed
+  std::vector<QPoint> FPoints;   // the polyline's points, kept to draw without allocating
 };
+
+// Row of sample s in a view height pixels high: full scale spans the whole
+// height, positive samples below the middle row.
+int WaveformRow(int16_t s, int height);
 
 }  // namespace dizide

@@ -51,7 +51,6 @@ constexpr int kCaptionFontPx = 12;     // "font 12" of the controls that have it
 constexpr int kMemoFontPx = 11;
 constexpr int kBufferNrLeftPx = 578;  // the buffer number's place: to the window's right margin
 constexpr int kBufferNrPlaceWidthPx = kClientWidthPx - kBufferNrLeftPx - 8;
-constexpr QRgb kWaveColour = qRgb(0, 255, 0);
 // The time and CPU-load captions while no stream runs.
 constexpr char kNoStream[] = "no stream";
 
@@ -146,13 +145,6 @@ constexpr PaStreamCallbackFlags kNamedCombinations[] = {
     paOutputUnderflow | paOutputOverflow,
 };
 
-// The row of point i of the waveform's polyline (0, y0), (1, y0), (2, y1),
-// ... (n, y[n-1]) through the left samples: each frame one pixel to the
-// right of its index, the first segment horizontal.
-int PolylineRow(const int16_t* samples, int i, int height) {
-  return WaveformRow(samples[2 * std::max(0, i - 1)], height);
-}
-
 }  // namespace
 
 std::string UnplayedChannels(int channels) {
@@ -172,8 +164,6 @@ std::string LogFileName(const std::string& dateText) {
   std::replace(date.begin(), date.end(), '\\', '-');
   return "Dizide_Messages_" + date + ".txt";
 }
-
-int WaveformRow(int16_t s, int height) { return height / 2 + (s * height) / 65536; }
 
 std::string DemoWavPath() {
   const QString programDir = QCoreApplication::applicationDirPath();
@@ -617,6 +607,7 @@ void TForm1::LMStreamChange(const TWindowMessageEvent&) { FFrameClock->RequestFr
 // StreamWake armed with the time it shows.
 void TForm1::UpdateFrame(int64_t nowNs) {
   if (PlayerIO == nullptr) return;
+  FStreamWatch->Look();  // a frame's look spares the watch a wake of its own
   const uint64_t published = LastOutputBuffer.PublishCount();
   const int64_t exactUntil = LastOutputBuffer.Collect(nowNs);
   if (PlayerIO->Playing.load()) {
@@ -670,34 +661,7 @@ void TForm1::DrawNewWaveForm() {
 }
 
 void TForm1::DrawWaveForm(const int16_t* samples) {
-  const int n = static_cast<int>(PlayerIO->Player_FramesPerBuffer());
-  const int h = ImageWaveForm->height() - 1;
-  if (samples != nullptr && ShowsPolylineOf(samples, n, h)) return;  // not a pixel would change
-  QImage& bitmap = ImageWaveForm->BlankBitmap(n, h);
-  if (samples == nullptr) {
-    FWavePoints.clear();
-    ImageWaveForm->Changed(nullptr, 0);
-    return;
-  }
-  FWavePoints.resize(static_cast<std::size_t>(n) + 1);
-  for (int i = 0; i <= n; ++i) FWavePoints[i] = QPoint(i, PolylineRow(samples, i, h));
-  {
-    QPainter painter(&bitmap);
-    painter.setPen(QPen(QColor(kWaveColour), 1));
-    painter.drawPolyline(FWavePoints.data(), static_cast<int>(FWavePoints.size()));
-  }
-  ImageWaveForm->Changed(FWavePoints.data(), static_cast<int>(FWavePoints.size()));
-}
-
-// Whether the view shows the polyline of samples already: silence, or a
-// note whose period divides the buffer, gives the same rows block after
-// block.
-bool TForm1::ShowsPolylineOf(const int16_t* samples, int n, int h) const {
-  if (ImageWaveForm->BitmapSize() != QSize(n, h) || FWavePoints.size() != static_cast<std::size_t>(n) + 1) return false;
-  for (int i = 0; i <= n; ++i) {
-    if (FWavePoints[i].y() != PolylineRow(samples, i, h)) return false;
-  }
-  return true;
+  ImageWaveForm->Draw(samples, static_cast<int>(PlayerIO->Player_FramesPerBuffer()));
 }
 
 void TForm1::ScrollBar1Change() {

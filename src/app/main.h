@@ -169,7 +169,6 @@ class TForm1 : public QWidget {
   uint32_t ShowStreamCaptions();
   void StartLoudnessMeasurement(const std::string& fileName);
   void ReportLoudness(const std::string& fileName, const TLoudnessResult& result);
-  bool ShowsPolylineOf(const int16_t* samples, int n, int h) const;
 
   // The window's handle and its log lines from construction on, the main
   // form handle once the constructor has made the player; given up as the
@@ -183,7 +182,6 @@ class TForm1 : public QWidget {
   uint64_t FDrawnBlock = UINT64_MAX;  // the number of the block the view shows while playing
   bool FShowingPlayPosition = false;  // the scroll bar moves because playback moved, not to seek
   bool FNoStreamShown = true;         // the captions say "no stream" (they start so)
-  std::vector<QPoint> FWavePoints;    // the polyline the view shows (none: blank), kept to draw without allocating
   TLoudnessWorker FLoudness;          // the loudness of the block loaded last, measured off the GUI thread
 };
 
@@ -196,10 +194,6 @@ std::string LoudnessNotMeasured(const std::string& fileName, const std::string& 
 // The log file's name for date text: "/" and "\" become "-", so that the
 // name never reaches into a folder.
 std::string LogFileName(const std::string& dateText);
-
-// Row of sample s in a view height pixels high: full scale spans the whole
-// height, positive samples below the middle row.
-int WaveformRow(int16_t s, int height);
 
 // Demo.wav beside the program, or else in the data folder of an installed
 // program; the one beside the program when neither exists.

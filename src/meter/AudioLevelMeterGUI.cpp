@@ -30,8 +30,8 @@ constexpr QRgb kTick = qRgb(192, 192, 192);
 constexpr QRgb kPlus9Label = qRgb(255, 119, 119);
 
 constexpr int kReadingPointSize = 7;
-// Reading texts kept laid out; the readings of real audio need about 1000.
-constexpr std::size_t kMaxReadingTexts = 4096;
+// Texts kept drawn; the readings of real audio need about 1000.
+constexpr std::size_t kMaxTexts = 4096;
 constexpr int kCaptionPointSize = 8;
 constexpr int kLabelPointSize = 6;
 
@@ -70,17 +70,6 @@ void TextOut(QPainter& Canvas, int X, int Y, const QStaticText& Text) {
 // A text's ink stays within its line, give or take this much antialiasing.
 constexpr int kInkMarginPx = 3;
 
-// TextOut, left out where Clip keeps all of the text's ink from the bitmap:
-// the ink stays within a box of a line's height per character and the ink
-// margin around it, as no character is wider than a line is high.
-void TextOutIn(QPainter& Canvas, const QRegion& Clip, int X, int Y, const QStaticText& Text,
-               int LineHeightPx) {
-  const auto chars = static_cast<int>(Text.text().size());
-  const QRect box(X - kInkMarginPx, Y - kInkMarginPx, chars * LineHeightPx + 2 * kInkMarginPx,
-                  LineHeightPx + 2 * kInkMarginPx);
-  if (Clip.intersects(box)) TextOut(Canvas, X, Y, Text);
-}
-
 std::string PeakText(int32_t Value) {
   const std::string text = TAudioLevelMeterGUI::TenthsToStr(Value);
   return Value > 0 ? "+" + text : text;
@@ -115,18 +104,14 @@ TAudioLevelMeterGUI::TAudioLevelMeterGUI(QWidget* AOwner)
       FLevelBarR(&FCache.Bitmap(), true),
       FPeakBarL(&FCache.Bitmap(), false),
       FPeakBarR(&FCache.Bitmap(), false),
-      FLetterL(StaticText("L")),
-      FLetterR(StaticText("R")),
-      FReadingTexts(kMaxReadingTexts) {
+      FReadingInk(kMaxTexts),
+      FLabelInk(kScaleLabelCount) {
   resize(kDefaultWidthPx, kDefaultHeightPx);
   // paintEvent covers every pixel itself; Qt need not paint what lies below.
   setAttribute(Qt::WA_OpaquePaintEvent);
   FReadingFont.setPointSize(kReadingPointSize);
   FCaptionFont.setPointSize(kCaptionPointSize);
   FLabelFont.setPointSize(kLabelPointSize);
-  for (std::size_t i = 0; i < kScaleLabels.size(); ++i) {
-    FLabelTexts[i] = StaticText(kScaleLabels[i].Text);
-  }
   connect(&FTimer, &QTimer::timeout, this, [this] { UpdateMeter(&FTimer); });
   FTimer.start(kIdleTimerMs);
 }
@@ -176,7 +161,6 @@ void TAudioLevelMeterGUI::UpdateLayout() {
   if (FCache.Fit(size())) {
     QImage* bitmap = &FCache.Bitmap();
     FReadingHeightPx = QFontMetrics(FReadingFont, bitmap).height();
-    FLabelHeightPx = QFontMetrics(FLabelFont, bitmap).height();
     // The fonts' pixel sizes as a canvas on the bitmap reports them, which
     // some places follow; asked once, not on every drawing.
     QPainter canvas(bitmap);
@@ -233,13 +217,21 @@ void TAudioLevelMeterGUI::DrawLevels(int32_t PeakL, int32_t PeakR, int32_t Level
   // drawing would.
   const TMeterPicture picture = Plan(readings);
   const QRegion changed = FCache.ChangedArea(picture, ReadingBoxes());
-  if (!changed.isEmpty()) {
+  if (changed.isEmpty()) {
+    FCache.Record(picture);
+    return;
+  }
+  // The screen shows the bitmap wherever no repaint is pending: of what
+  // the drawing may change, only the pixels it did change need showing.
+  const bool partial = FCache.Recorded();
+  if (partial) FCache.KeepPixels(changed);
+  {
     QPainter canvas(&FCache.Bitmap());
     canvas.setClipRegion(changed);
     Paint(canvas, picture, changed);
   }
   FCache.Record(picture);
-  update(changed);  // paintEvent copies what changed to the screen
+  update(partial ? FCache.ChangedSinceKept(changed) : changed);  // paintEvent copies them to the screen
 }
 
 void TAudioLevelMeterGUI::Paint(QPainter& Canvas, const TMeterPicture& Picture,
@@ -304,16 +296,16 @@ void TAudioLevelMeterGUI::DrawTexts(QPainter& Canvas, const std::array<std::stri
   const int32_t fs = kReadingPointSize;
   const double fh = FReadingFontPx;
   if (FOrientation) {
-    TextOutIn(Canvas, Clip, (cw * 3) / 9 - (fs * 3) / 4, h - 29, FLetterL, FReadingHeightPx);
-    TextOutIn(Canvas, Clip, (cw * 5) / 6 - (fs * 5) / 4, h - 29, FLetterR, FReadingHeightPx);
+    FReadingInk.Show(Canvas, FCache.Bitmap(), Clip, QPoint((cw * 3) / 9 - (fs * 3) / 4, h - 29), "L");
+    FReadingInk.Show(Canvas, FCache.Bitmap(), Clip, QPoint((cw * 5) / 6 - (fs * 5) / 4, h - 29), "R");
   } else {
-    TextOutIn(Canvas, Clip, 6, RoundToInt(ch / 4.0 - 3 * fh / 11), FLetterL, FReadingHeightPx);
-    TextOutIn(Canvas, Clip, 6, RoundToInt(3.0 * ch / 4 - fh), FLetterR, FReadingHeightPx);
+    FReadingInk.Show(Canvas, FCache.Bitmap(), Clip, QPoint(6, RoundToInt(ch / 4.0 - 3 * fh / 11)), "L");
+    FReadingInk.Show(Canvas, FCache.Bitmap(), Clip, QPoint(6, RoundToInt(3.0 * ch / 4 - fh)), "R");
   }
   // PeakL, LevelL, LevelR, PeakR
   const std::array<QPoint, 4> places = ReadingPlaces();
   for (const std::size_t i : {0u, 2u, 3u, 1u}) {
-    TextOutIn(Canvas, Clip, places[i].x(), places[i].y(), FReadingTexts.Text(Texts[i]), FReadingHeightPx);
+    FReadingInk.Show(Canvas, FCache.Bitmap(), Clip, places[i], Texts[i]);
   }
   if (FOrientation) {
     Canvas.setFont(FCaptionFont);
@@ -370,10 +362,10 @@ void TAudioLevelMeterGUI::DrawScaleLabels(QPainter& Canvas, const QRegion& Clip)
     if (FOrientation) {
       const int32_t at = label.Tick == 0 ? kScaleStartPx : kScaleStartPx + FScale[label.Tick];
       const int32_t x = label.Tick == 0 ? RoundToInt(x0 * label.A) : x0 + (label.Tick == 1);
-      TextOutIn(Canvas, Clip, x, RoundToInt((at - 2 * fh / 3) * label.B), FLabelTexts[i], FLabelHeightPx);
+      FLabelInk.Show(Canvas, FCache.Bitmap(), Clip, QPoint(x, RoundToInt((at - 2 * fh / 3) * label.B)), label.Text);
     } else {
       const int32_t at = kBarLeftPx + FScale[label.Tick];
-      TextOutIn(Canvas, Clip, RoundToInt((at - fs) * label.C), ch / 2 - fs + 1, FLabelTexts[i], FLabelHeightPx);
+      FLabelInk.Show(Canvas, FCache.Bitmap(), Clip, QPoint(RoundToInt((at - fs) * label.C), ch / 2 - fs + 1), label.Text);
     }
   }
 }

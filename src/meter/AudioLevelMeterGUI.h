@@ -22,6 +22,7 @@
 
 #include "meter/AudioLevelMeterBar.h"
 #include "meter/MeterBitmapCache.h"
+#include "meter/TextInk.h"
 #include "meter/StaticTextCache.h"
 
 namespace dizide {
@@ -122,18 +123,15 @@ class TAudioLevelMeterGUI : public QWidget {
   QFont FReadingFont;  // letters and readings
   QFont FCaptionFont;  // mode caption
   QFont FLabelFont;    // scale labels
-  // The texts that never change, laid out once.
-  QStaticText FLetterL;
-  QStaticText FLetterR;
+  // The mode caption, laid out once.
   QStaticText FCaptionText;
-  std::array<QStaticText, kScaleLabelCount> FLabelTexts;
   int32_t FReadingHeightPx = 0;  // a line of the readings' font in the bitmap
-  int32_t FLabelHeightPx = 0;    // and of the scale labels' font
   int FReadingFontPx = 0;        // the fonts' pixel sizes in the bitmap
   int FCaptionFontPx = 0;
   int FLabelFontPx = 0;
-  // The readings' texts laid out so far.
-  TStaticTextCache FReadingTexts;
+  // The letters and readings drawn so far, and the scale labels.
+  TTextInk FReadingInk;
+  TTextInk FLabelInk;
 };
 
 }  // namespace dizide

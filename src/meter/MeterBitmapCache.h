@@ -48,9 +48,17 @@ class TMeterBitmapCache {
   QRegion ChangedArea(const TMeterPicture& Picture, const std::array<QRect, 4>& TextBoxes) const;
   // Picture is now what the bitmap shows.
   void Record(const TMeterPicture& Picture);
+  bool Recorded() const { return FRecorded; }
+
+  // Keeps the bitmap's pixels in Area, before a drawing there.
+  void KeepPixels(const QRegion& Area);
+  // Of Area, where the bitmap's pixels now differ from those kept: around
+  // each of Area's rectangles, the least rectangle that holds its changes.
+  QRegion ChangedSinceKept(const QRegion& Area) const;
 
  private:
   QImage FBitmap;
+  QImage FKept;  // pixels of the bitmap kept before a drawing, where it drew
   bool FRecorded = false;
   TMeterPicture FShown;
 };

@@ -39,6 +39,11 @@ void TStreamWatch::SetPlaying(bool playing) {
   FTimer.start(FPeriod);
 }
 
+void TStreamWatch::Look() {
+  Check();
+  FTimer.start(FPeriod);
+}
+
 void TStreamWatch::Watch(uint64_t stream, Clock::time_point now) {
   FStream = stream;
   FCallbacks = FIo.PAConfig.CallbackCount.load();

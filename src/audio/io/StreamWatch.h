@@ -32,6 +32,11 @@ class TStreamWatch : public QObject {
   // wakes for it less often than for its time caption.
   void SetPlaying(bool playing);
 
+  // Looks now, and waits a whole period again before the next look of its
+  // own: while the window's frames call this, the watch never wakes the
+  // window itself.
+  void Look();
+
   // Whether the running stream has been reported lost.
   bool Lost() const { return FIo.PA_IsRunning() && FIo.PAConfig.StreamLost; }
 

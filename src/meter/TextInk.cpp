@@ -1,0 +1,107 @@
+// SPDX-License-Identifier: MIT
+#include "meter/TextInk.h"
+
+#include <QFontMetrics>
+#include <QRect>
+#include <QString>
+
+namespace dizide {
+namespace {
+
+constexpr QRgb kBlack = qRgb(0, 0, 0);
+// A text's ink stays within its laid-out box, give or take this much
+// antialiasing.
+constexpr int kInkMarginPx = 3;
+
+const QRgb* Row(const QImage& Image, int Y) { return reinterpret_cast<const QRgb*>(Image.constScanLine(Y)); }
+
+// The least rectangle of Image holding a pixel that is not black; empty
+// when there is none.
+QRect Inked(const QImage& Image) {
+  QRect inked;
+  for (int y = 0; y < Image.height(); ++y) {
+    for (int x = 0; x < Image.width(); ++x) {
+      if (Row(Image, y)[x] != kBlack) inked |= QRect(x, y, 1, 1);
+    }
+  }
+  return inked;
+}
+
+}  // namespace
+
+TTextInk::TTextInk(std::size_t Capacity) : FCapacity(Capacity), FTexts(Capacity) {}
+
+void TTextInk::Show(QPainter& Canvas, QImage& Bitmap, const QRegion& Clip, QPoint At, const std::string& Text) {
+  const QSize dotsPerMeter(Bitmap.dotsPerMeterX(), Bitmap.dotsPerMeterY());
+  if (dotsPerMeter != FDotsPerMeter || Canvas.font() != FFont) {
+    FDotsPerMeter = dotsPerMeter;
+    FFont = Canvas.font();
+    FInks.clear();
+  }
+  const TInk& ink = InkOf(Text, Canvas.pen().color().rgb());
+  const QPoint corner = At + ink.Offset;
+  const QRegion area = Clip & QRect(corner, ink.Image.size()) & Bitmap.rect();
+  if (area.isEmpty()) return;
+  if (BlackBeneath(Bitmap, ink, corner, area)) {
+    CopyInk(Bitmap, ink, corner, area);
+  } else {
+    Canvas.drawStaticText(At, FTexts.Text(Text));
+  }
+}
+
+const TTextInk::TInk& TTextInk::InkOf(const std::string& Text, QRgb Colour) {
+  std::string key = Text;
+  key.append(reinterpret_cast<const char*>(&Colour), sizeof Colour);
+  auto found = FInks.find(key);
+  if (found != FInks.end()) return found->second;
+  if (FInks.size() >= FCapacity) FInks.clear();
+  const auto blackImage = [&](int width, int height) {
+    QImage image(width, height, QImage::Format_RGB32);
+    image.setDotsPerMeterX(FDotsPerMeter.width());
+    image.setDotsPerMeterY(FDotsPerMeter.height());
+    image.fill(kBlack);
+    return image;
+  };
+  // No character is wider than a line is high.
+  const QImage probe = blackImage(1, 1);
+  const int lineHeight = QFontMetrics(FFont, &probe).height();
+  const int chars = static_cast<int>(QString::fromStdString(Text).size());
+  QImage drawn = blackImage(chars * lineHeight + 2 * kInkMarginPx, lineHeight + 2 * kInkMarginPx);
+  {
+    QPainter painter(&drawn);
+    painter.setFont(FFont);
+    painter.setPen(QColor(Colour));
+    painter.drawStaticText(QPoint(kInkMarginPx, kInkMarginPx), FTexts.Text(Text));
+  }
+  const QRect inked = Inked(drawn);
+  // A text without ink (spaces) keeps none and shows nothing.
+  TInk ink{inked.isEmpty() ? QImage() : drawn.copy(inked), inked.topLeft() - QPoint(kInkMarginPx, kInkMarginPx)};
+  return FInks.emplace(key, std::move(ink)).first->second;
+}
+
+bool TTextInk::BlackBeneath(const QImage& Bitmap, const TInk& Ink, QPoint Corner, const QRegion& Area) {
+  for (const QRect& r : Area) {
+    for (int y = r.top(); y <= r.bottom(); ++y) {
+      const QRgb* ink = Row(Ink.Image, y - Corner.y()) - Corner.x();
+      const QRgb* beneath = Row(Bitmap, y);
+      for (int x = r.left(); x <= r.right(); ++x) {
+        if (ink[x] != kBlack && beneath[x] != kBlack) return false;
+      }
+    }
+  }
+  return true;
+}
+
+void TTextInk::CopyInk(QImage& Bitmap, const TInk& Ink, QPoint Corner, const QRegion& Area) {
+  for (const QRect& r : Area) {
+    for (int y = r.top(); y <= r.bottom(); ++y) {
+      const QRgb* ink = Row(Ink.Image, y - Corner.y()) - Corner.x();
+      auto* target = reinterpret_cast<QRgb*>(Bitmap.scanLine(y));
+      for (int x = r.left(); x <= r.right(); ++x) {
+        if (ink[x] != kBlack) target[x] = ink[x];
+      }
+    }
+  }
+}
+
+}  // namespace dizide

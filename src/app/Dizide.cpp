@@ -70,8 +70,9 @@ int main(int argc, char** argv) {
   // for the server to let go of the last one. Whoever sets the variable
   // keeps the choice.
   if (!qEnvironmentVariableIsSet("QT_XCB_NO_MITSHM")) qputenv("QT_XCB_NO_MITSHM", "1");
-  // Qt's own event loop wakes for a frame at a tenth less cost than GLib's;
-  // nothing in the program needs GLib's (its file dialog is Qt's own).
+  // Qt's own event loop does less per wake than GLib's, and the window
+  // wakes for every frame; nothing in the program needs GLib's loop (its
+  // file dialog is Qt's own). Whoever sets the variable keeps the choice.
   if (!qEnvironmentVariableIsSet("QT_NO_GLIB")) qputenv("QT_NO_GLIB", "1");
   // Qt 6 always scales 96-dpi layouts to the screen, so the window needs no
   // scaling switch of its own.

@@ -53,7 +53,9 @@ std::string StatusFlagsMessageLine(PaStreamCallbackFlags flags) {
 
 std::string StatusFlagsCaption(PaStreamCallbackFlags flags) {
   THexDigits digits;
-  return "$" + std::string(UpperHex(flags, 8, digits));
+  std::string caption = "$";
+  caption += UpperHex(flags, 8, digits);
+  return caption;
 }
 
 }  // namespace dizide

@@ -14,24 +14,15 @@ constexpr std::size_t kMaxTexts = 4096;
 
 }  // namespace
 
-TCaption::TCaption(const QString& text, QWidget* parent) : QLabel(text, parent) {
+TCaption::TCaption(const QString& text, QWidget* parent) : QLabel(text, parent), FTexts(kMaxTexts) {
   setTextFormat(Qt::PlainText);
   // paintEvent paints the window's background beneath itself: Qt need not
   // paint the window there first.
   setAttribute(Qt::WA_OpaquePaintEvent);
+  FTexts.PrepareIn(font());
 }
 
-const TCaption::TLaidOut& TCaption::LaidOut(const QString& text) {
-  auto found = FTexts.find(text);
-  if (found != FTexts.end()) return found->second;
-  if (FTexts.size() >= kMaxTexts) FTexts.clear();
-  QStaticText laidOut(text);
-  laidOut.setTextFormat(Qt::PlainText);
-  laidOut.setPerformanceHint(QStaticText::AggressiveCaching);
-  laidOut.prepare(QTransform(), font());
-  const qreal width = laidOut.size().width();
-  return FTexts.emplace(text, TLaidOut{laidOut, width}).first->second;
-}
+qreal TCaption::Width(const std::string& text) { return FTexts.Text(text).size().width(); }
 
 bool TCaption::DigitsStandAlone() {
   if (FDigitsChecked) return FDigitsStandAlone;
@@ -39,10 +30,9 @@ bool TCaption::DigitsStandAlone() {
   FDigitsStandAlone = true;
   for (char a = '0'; a <= '9' && FDigitsStandAlone; ++a) {
     for (char b = '0'; b <= '9' && FDigitsStandAlone; ++b) {
-      QStaticText pair(QString(QChar(a)) + QChar(b));
-      pair.setTextFormat(Qt::PlainText);
+      QStaticText pair = StaticText({a, b});
       pair.prepare(QTransform(), font());
-      FDigitsStandAlone = pair.size().width() == LaidOut(QString(QChar(a))).Width + LaidOut(QString(QChar(b))).Width;
+      FDigitsStandAlone = pair.size().width() == Width({a}) + Width({b});
     }
   }
   return FDigitsStandAlone;
@@ -66,7 +56,7 @@ QPointF TCaption::LineStart(qreal width) const {
 void TCaption::changeEvent(QEvent* event) {
   // The texts were laid out in the old font.
   if (event->type() == QEvent::FontChange) {
-    FTexts.clear();
+    FTexts.PrepareIn(font());
     FDigitsChecked = false;
   }
   QLabel::changeEvent(event);
@@ -76,27 +66,27 @@ void TCaption::paintEvent(QPaintEvent* /*event*/) {
   QPainter painter(this);
   painter.fillRect(rect(), parentWidget()->palette().window());
   drawFrame(&painter);
-  const QString shown = text();
-  if (shown.isEmpty()) return;
+  const std::string shown = text().toStdString();
+  if (shown.empty()) return;
   QStyleOption option;
   option.initFrom(this);
   painter.setPen(QPen(option.palette.brush(foregroundRole()), painter.pen().widthF()));
-  const bool number = std::all_of(shown.begin(), shown.end(), [](QChar c) { return c >= '0' && c <= '9'; });
+  const bool number = std::all_of(shown.begin(), shown.end(), [](char c) { return c >= '0' && c <= '9'; });
   if (!number || !DigitsStandAlone()) {
-    const TLaidOut& laidOut = LaidOut(shown);
-    painter.drawStaticText(LineStart(laidOut.Width), laidOut.Text);
+    const QStaticText& laidOut = FTexts.Text(shown);
+    painter.drawStaticText(LineStart(laidOut.size().width()), laidOut);
     return;
   }
   // A number, digit by digit: in a font that neither kerns nor joins two
   // digits each stands where the whole line would put it, and a number
   // never seen before (every buffer of a long file) needs no layout.
   qreal width = 0;
-  for (const QChar digit : shown) width += LaidOut(QString(digit)).Width;
+  for (const char digit : shown) width += Width({digit});
   QPointF at = LineStart(width);
-  for (const QChar digit : shown) {
-    const TLaidOut& laidOut = LaidOut(QString(digit));
-    painter.drawStaticText(at, laidOut.Text);
-    at.rx() += laidOut.Width;
+  for (const char digit : shown) {
+    const QStaticText& laidOut = FTexts.Text({digit});
+    painter.drawStaticText(at, laidOut);
+    at.rx() += laidOut.size().width();
   }
 }
 

@@ -9,9 +9,10 @@
 
 #include <QLabel>
 #include <QPointF>
-#include <QStaticText>
 #include <QString>
-#include <unordered_map>
+#include <string>
+
+#include "meter/StaticTextCache.h"
 
 namespace dizide {
 
@@ -24,21 +25,17 @@ class TCaption : public QLabel {
   void changeEvent(QEvent* event) override;
 
  private:
-  // A text laid out, and the width of its line.
-  struct TLaidOut {
-    QStaticText Text;
-    qreal Width = 0;
-  };
-  const TLaidOut& LaidOut(const QString& text);
+  // The width of text's line, laid out.
+  qreal Width(const std::string& text);
   // Whether no two digits of the font kern or join, so that a number may be
   // drawn digit by digit; found out once per font.
   bool DigitsStandAlone();
   // Where a line of text width wide starts in the caption.
   QPointF LineStart(qreal width) const;
 
-  // The texts laid out so far; buffer numbers repeat with every pass of a
-  // file, so a few thousand cover a long one.
-  std::unordered_map<QString, TLaidOut> FTexts;
+  // The texts laid out so far, in the caption's font; buffer numbers
+  // repeat with every pass of a file, so a few thousand cover a long one.
+  TStaticTextCache FTexts;
   bool FDigitsChecked = false;
   bool FDigitsStandAlone = false;
 };

@@ -1,8 +1,6 @@
 // SPDX-License-Identifier: MIT
 #include "app/main.h"
 
-#include <portaudio.h>
-
 #include <QCloseEvent>
 #include <QCoreApplication>
 #include <QDate>
@@ -19,9 +17,7 @@
 #include <QUrl>
 #include <algorithm>
 #include <cstdio>
-#include <iterator>
 #include <system_error>
-#include <utility>
 
 #include "app/Caption.h"
 #include "app/WindowKeys.h"
@@ -31,11 +27,13 @@
 #include "audio/file/LoadOutcome.h"
 #include "audio/file/SoundFileInfo.h"
 #include "audio/io/MainWindowMessages.h"
+#include "audio/io/StatusFlags.h"
 #include "audio/io/WakeOnChange.h"
 #include "platform/Application.h"
 #include "platform/FileSave.h"
 #include "platform/Memo.h"
 #include "platform/MessageBox.h"
+#include "platform/TextCodec.h"
 
 namespace dizide {
 
@@ -53,8 +51,6 @@ constexpr int kBufferNrLeftPx = 578;  // the buffer number's place: to the windo
 constexpr int kBufferNrPlaceWidthPx = kClientWidthPx - kBufferNrLeftPx - 8;
 // The time and CPU-load captions while no stream runs.
 constexpr char kNoStream[] = "no stream";
-
-QString ToQString(const std::string& s) { return QString::fromStdString(s); }
 
 QFont PixelFont(int pixels) {
   QFont font;
@@ -120,31 +116,6 @@ void RememberFolderOf(const std::string& fileName) {
   UserSettings().setValue(kLastFolderKey, QFileInfo(ToQString(fileName)).absolutePath());
 }
 
-std::string UpperHex(uint64_t value, int minDigits) {
-  char text[24];
-  std::snprintf(text, sizeof text, "%0*llX", minDigits, static_cast<unsigned long long>(value));
-  return text;
-}
-
-// PortAudio's status flags that the log names, lowest bit first.
-constexpr std::pair<PaStreamCallbackFlags, const char*> kFlagNames[] = {
-    {paInputUnderflow, "paInputUnderflow"},
-    {paInputOverflow, "paInputOverflow"},
-    {paOutputUnderflow, "paOutputUnderflow"},
-    {paOutputOverflow, "paOutputOverflow"},
-};
-
-// The combinations of flags that the log names; any other is unknown.
-constexpr PaStreamCallbackFlags kNamedCombinations[] = {
-    paInputUnderflow,
-    paInputOverflow,
-    paOutputUnderflow,
-    paOutputOverflow,
-    paInputUnderflow | paOutputUnderflow,
-    paInputOverflow | paOutputUnderflow,
-    paOutputUnderflow | paOutputOverflow,
-};
-
 }  // namespace
 
 std::string UnplayedChannels(int channels) {
@@ -173,20 +144,6 @@ std::string DemoWavPath() {
     return QFileInfo(installed).absoluteFilePath().toStdString();
   }
   return beside.toStdString();
-}
-
-std::string StatusFlagsName(WPARAM flags) {
-  if (std::find(std::begin(kNamedCombinations), std::end(kNamedCombinations), flags) ==
-      std::end(kNamedCombinations)) {
-    return "unknown combination of flags";
-  }
-  std::string name;
-  for (const auto& [flag, flagName] : kFlagNames) {
-    if ((flags & flag) == 0) continue;
-    if (!name.empty()) name += " + ";
-    name += flagName;
-  }
-  return name;
 }
 
 // The log lines' receiver is installed before the player starts its stream,
@@ -573,12 +530,8 @@ void TForm1::LMEndOfData(const TWindowMessageEvent&) {
 }
 
 void TForm1::LMStatusFlags(const TWindowMessageEvent& message) {
-  std::string line = "LM_STATUSFLAGS\t- ";
-  line += UpperHex(message.WParam, 2);
-  line += ' ';
-  line += StatusFlagsName(message.WParam);
-  MemoAppend(LogfileMemo, line);
-  StaticTextPAFlags->setText(QStringLiteral("$") + ToQString(UpperHex(message.WParam, 8)));
+  MemoAppend(LogfileMemo, StatusFlagsMessageLine(message.WParam));
+  StaticTextPAFlags->setText(ToQString(StatusFlagsCaption(message.WParam)));
 }
 
 // Frames come while something moves on the screen: while playing, and

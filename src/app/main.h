@@ -199,9 +199,6 @@ std::string LogFileName(const std::string& dateText);
 // program; the one beside the program when neither exists.
 std::string DemoWavPath();
 
-// The name of the PortAudio status flags in LM_STATUSFLAGS.
-std::string StatusFlagsName(WPARAM flags);
-
 extern TForm1* Form1;
 extern TDizidePortAudioIO* PlayerIO;
 

@@ -2,6 +2,8 @@
 #include "meter/StaticTextCache.h"
 
 #include <QString>
+#include <QTransform>
+#include <utility>
 
 namespace dizide {
 
@@ -15,7 +17,17 @@ const QStaticText& TStaticTextCache::Text(const std::string& Text) {
   auto found = FTexts.find(Text);
   if (found != FTexts.end()) return found->second;
   if (FTexts.size() >= FCapacity) FTexts.clear();
-  return FTexts.emplace(Text, StaticText(Text)).first->second;
+  QStaticText text = StaticText(Text);
+  if (FFont) {
+    text.setPerformanceHint(QStaticText::AggressiveCaching);
+    text.prepare(QTransform(), *FFont);
+  }
+  return FTexts.emplace(Text, std::move(text)).first->second;
+}
+
+void TStaticTextCache::PrepareIn(const QFont& Font) {
+  FFont = Font;
+  FTexts.clear();
 }
 
 }  // namespace dizide

@@ -5,8 +5,10 @@
 // starts again from empty when it is full.
 #pragma once
 
+#include <QFont>
 #include <QStaticText>
 #include <cstddef>
+#include <optional>
 #include <string>
 #include <unordered_map>
 
@@ -17,6 +19,7 @@ QStaticText StaticText(const std::string& Text);
 
 class TStaticTextCache {
  public:
+  // Texts are laid out when first drawn, in the painter's font.
   explicit TStaticTextCache(std::size_t ACapacity) : FCapacity(ACapacity) {}
 
   // Text laid out. The reference holds until the next call, which may
@@ -24,8 +27,14 @@ class TStaticTextCache {
   const QStaticText& Text(const std::string& Text);
   std::size_t Size() const { return FTexts.size(); }
 
+  // From now on texts are laid out at once in Font, for drawing in it, so
+  // that each one's size is known before it is drawn. The texts laid out
+  // so far go.
+  void PrepareIn(const QFont& Font);
+
  private:
   std::size_t FCapacity;
+  std::optional<QFont> FFont;
   std::unordered_map<std::string, QStaticText> FTexts;
 };
 

@@ -63,4 +63,8 @@ std::string SystemCodePageToUtf8(std::string_view bytes) {
   return text.toStdString();
 }
 
+QString ToQString(std::string_view utf8) {
+  return QString::fromUtf8(utf8.data(), static_cast<qsizetype>(utf8.size()));
+}
+
 }  // namespace dizide

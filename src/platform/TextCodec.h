@@ -1,8 +1,9 @@
 // SPDX-License-Identifier: MIT
 // Conversions of texts that come from the libraries into UTF-8, the
-// encoding of all text inside the program.
+// encoding of all text inside the program, and of UTF-8 into Qt's strings.
 #pragma once
 
+#include <QString>
 #include <string>
 #include <string_view>
 
@@ -17,5 +18,8 @@ std::string Cp1252ToUtf8(std::string_view bytes);
 // the code page is the locale's charset, normally UTF-8, so valid UTF-8 also
 // passes unchanged and anything else is decoded with the locale's codec.
 std::string SystemCodePageToUtf8(std::string_view bytes);
+
+// UTF-8 text as Qt's string, for the widgets.
+QString ToQString(std::string_view utf8);
 
 }  // namespace dizide

@@ -1,7 +1,10 @@
 // SPDX-License-Identifier: MIT
-// The laid-out texts: one layout per text, plain text, and a bounded size.
+// The laid-out texts: one layout per text, plain text, a bounded size, and
+// the size of a text laid out in a given font.
 #include <gtest/gtest.h>
 
+#include <QFont>
+#include <QTransform>
 #include <string>
 
 #include "meter/StaticTextCache.h"
@@ -32,6 +35,25 @@ TEST(StaticTextCache, StartsAgainWhenFull) {
   EXPECT_EQ(cache.Size(), 1u);
   EXPECT_EQ(cache.Text("a").text(), QString("a"));
   EXPECT_EQ(cache.Size(), 2u);
+}
+
+// Laid out at once in a font, a text has its size before it is drawn; a
+// new font lays every text out again in it.
+TEST(StaticTextCache, PreparedInAFontGivesTheSizeInThatFont) {
+  QFont small;
+  small.setPixelSize(12);
+  QFont large = small;
+  large.setPixelSize(24);
+  TStaticTextCache cache(8);
+  cache.PrepareIn(small);
+  QStaticText expected = StaticText("0123");
+  expected.prepare(QTransform(), small);
+  const qreal smallWidth = cache.Text("0123").size().width();
+  EXPECT_GT(smallWidth, 0);
+  EXPECT_EQ(smallWidth, expected.size().width());
+  cache.PrepareIn(large);
+  EXPECT_EQ(cache.Size(), 0u);
+  EXPECT_GT(cache.Text("0123").size().width(), 1.5 * smallWidth);
 }
 
 }  // namespace

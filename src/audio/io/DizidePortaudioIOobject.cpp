@@ -1,8 +1,6 @@
 // SPDX-License-Identifier: MIT
 #include "audio/io/DizidePortaudioIOobject.h"
 
-#include <algorithm>
-#include <array>
 #include <chrono>
 #include <cmath>
 #include <cstring>
@@ -13,6 +11,7 @@
 #include "audio/buffer/LastOutputBuffer.h"
 #include "audio/file/SampleRateConversion.h"
 #include "audio/io/MainWindowMessages.h"
+#include "audio/io/StatusFlags.h"
 #include "audio/io/WakeOnChange.h"
 #include "platform/Application.h"
 #include "platform/WindowMessages.h"
@@ -47,26 +46,12 @@ void PostToMainWindow(uint32_t msg, WPARAM wParam, LPARAM lParam) {
   if (window != 0) PostMessage(window, msg, wParam, lParam);
 }
 
-constexpr char kStatusFlagsPrefix[] = "PAStatusFlags = ";
-constexpr std::size_t kMinFlagDigits = 8;
-constexpr std::size_t kMaxFlagDigits = 2 * sizeof(PaStreamCallbackFlags);
-using TStatusFlagsLine = std::array<char, sizeof kStatusFlagsPrefix - 1 + kMaxFlagDigits>;
-
-// "PAStatusFlags = " and the flags in uppercase hexadecimal, at least 8
-// digits, written into line: the callback formats it without allocating.
-std::string_view FormatStatusFlagsLine(PaStreamCallbackFlags flags, TStatusFlagsLine& line) {
-  constexpr char kHexDigits[] = "0123456789ABCDEF";
-  std::size_t digits = kMinFlagDigits;
-  while (digits < kMaxFlagDigits && (flags >> (4 * digits)) != 0) ++digits;
-  char* out = std::copy(std::begin(kStatusFlagsPrefix), std::end(kStatusFlagsPrefix) - 1, line.begin());
-  for (std::size_t i = digits; i-- > 0;) *out++ = kHexDigits[(flags >> (4 * i)) & 0xF];
-  return {line.data(), static_cast<std::size_t>(out - line.data())};
-}
-
+// Posts the flags to the window and queues their log line, both without
+// allocating.
 void ReportStatusFlags(PaStreamCallbackFlags flags, uint32_t streamTime) {
   PostToMainWindow(LM_STATUSFLAGS, static_cast<WPARAM>(flags), static_cast<LPARAM>(streamTime));
   TStatusFlagsLine line;
-  QueueLogMsg(FormatStatusFlagsLine(flags, line));
+  QueueLogMsg(StatusFlagsLine(flags, line));
 }
 
 // How long the GUI thread waits for a running fill. A fill copies one

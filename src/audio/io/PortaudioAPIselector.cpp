@@ -12,6 +12,7 @@
 #include "audio/io/MainWindowMessages.h"
 #include "platform/Memo.h"
 #include "platform/MessageBox.h"
+#include "platform/TextCodec.h"
 
 namespace dizide {
 
@@ -66,8 +67,6 @@ void SetBold(QLabel* label, bool bold) {
   label->setFont(font);
   label->adjustSize();
 }
-
-QString ToQString(const std::string& utf8) { return QString::fromStdString(utf8); }
 
 // The device of the selected entry, or of the first when none is selected;
 // -1 for an empty list.

@@ -32,6 +32,47 @@ void ClearMarks(void* start, uint64_t mappedBytes) { ASAN_UNPOISON_MEMORY_REGION
 
 }  // namespace
 
+TMappedArray<uint8_t> ReserveBytes(uint64_t reservedBytes, uint64_t bytes) {
+  if (reservedBytes == 0) return {};
+  const uint64_t reserved = WholePages(reservedBytes);
+  void* start = mmap(nullptr, reserved, PROT_NONE, MAP_PRIVATE | MAP_ANONYMOUS, -1, 0);
+  if (start == MAP_FAILED) throw std::bad_alloc();
+  TMappedArray<uint8_t> block(static_cast<uint8_t*>(start), TUnmapBlock(reserved));
+  CommitBytes(block, 0, bytes);
+  return block;
+}
+
+void CommitBytes(TMappedArray<uint8_t>& block, uint64_t oldBytes, uint64_t bytes) {
+  const uint64_t reserved = block.get_deleter().MappedBytes();
+  if (bytes > reserved) throw std::bad_alloc();
+  const uint64_t usable = WholePages(oldBytes);
+  if (bytes > usable && mprotect(block.get() + usable, WholePages(bytes) - usable, PROT_READ | PROT_WRITE) != 0)
+    throw std::bad_alloc();
+  MarkBlockEnd(block.get(), bytes, reserved);
+  // The rest of the last usable page must read as zero like the pages
+  // added, whatever was written there before.
+  if (bytes > oldBytes) std::memset(block.get() + oldBytes, 0, std::min(bytes, usable) - oldBytes);
+}
+
+void TrimBytes(TMappedArray<uint8_t>& block, uint64_t bytes) {
+  const uint64_t mapped = block.get_deleter().MappedBytes();
+  if (bytes == 0) {
+    block.reset();
+    return;
+  }
+  const uint64_t kept = WholePages(bytes);
+  if (kept >= mapped) return;
+  ClearMarks(block.get() + kept, mapped - kept);
+  // Should the kernel refuse, the block keeps the rest, which wastes only
+  // addresses: nothing is resident there.
+  if (munmap(block.get() + kept, mapped - kept) != 0) {
+    MarkBlockEnd(block.get(), bytes, mapped);
+    return;
+  }
+  MarkBlockEnd(block.get(), bytes, kept);
+  block = TMappedArray<uint8_t>(block.release(), TUnmapBlock(kept));
+}
+
 void TUnmapBlock::operator()(void* start) const {
   ClearMarks(start, FMappedBytes);
   munmap(start, FMappedBytes);

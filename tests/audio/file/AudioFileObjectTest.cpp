@@ -466,6 +466,20 @@ TEST_F(AudioFileObjectTest, LongMp3GrowsTheRingByOneThousand) {
   EXPECT_GT(File.RingBuffer.GetLastValidBuf(), 1000u);
 }
 
+// Without an Info tag libmpg123 guesses the length from the first frames,
+// here far too short for the 1120 buffers of 13 s: the decode outgrows the
+// room reserved for the guess and is made again into room for the length a
+// scan tells, and the whole stream loads.
+TEST_F(AudioFileObjectTest, Mp3LongerThanItsGuessedLengthLoadsWhole) {
+  const std::string path = Mp3("guessed.mp3", {.Seconds = 13.0, .GuessedLength = true});
+  const TMp3Reference reference = DecodeMp3(path);
+  ASSERT_EQ(File.LoadFile(path, kDeviceRate), 0);
+  EXPECT_TRUE(Messages.empty());
+  EXPECT_EQ(Data(), reference.Block());
+  EXPECT_EQ(File.RingBuffer.GetLastValidBuf(), reference.Reads);
+  EXPECT_EQ(File.RingBuffer.GetNumBuffers(), 2000u);
+}
+
 // The final read delivers less than a buffer; the rest of that buffer must
 // be silence, not the audio an earlier, longer load left in the ring.
 TEST_F(AudioFileObjectTest, FinalReadNeverReplaysAnEarlierLoad) {

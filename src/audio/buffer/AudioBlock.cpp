@@ -12,10 +12,14 @@
 namespace dizide {
 namespace {
 
-uint64_t WholePages(uint64_t bytes) {
+uint64_t PageBytes() {
   static const auto kPageBytes = static_cast<uint64_t>(sysconf(_SC_PAGESIZE));
-  if (bytes > UINT64_MAX - kPageBytes) throw std::bad_alloc();
-  return (bytes + kPageBytes - 1) / kPageBytes * kPageBytes;
+  return kPageBytes;
+}
+
+uint64_t WholePages(uint64_t bytes) {
+  if (bytes > UINT64_MAX - PageBytes()) throw std::bad_alloc();
+  return (bytes + PageBytes() - 1) / PageBytes() * PageBytes();
 }
 
 // Only the first bytes of the mapping belong to the block: in the address
@@ -52,6 +56,11 @@ void CommitBytes(TMappedArray<uint8_t>& block, uint64_t oldBytes, uint64_t bytes
   // The rest of the last usable page must read as zero like the pages
   // added, whatever was written there before.
   if (bytes > oldBytes) std::memset(block.get() + oldBytes, 0, std::min(bytes, usable) - oldBytes);
+}
+
+void PrepareBytes(TMappedArray<uint8_t>& block, uint64_t offset, uint64_t bytes) {
+  const uint64_t start = offset / PageBytes() * PageBytes();
+  (void)madvise(block.get() + start, bytes + (offset - start), MADV_POPULATE_WRITE);
 }
 
 void TrimBytes(TMappedArray<uint8_t>& block, uint64_t bytes) {

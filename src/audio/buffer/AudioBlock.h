@@ -51,6 +51,12 @@ TMappedArray<uint8_t> ReserveBytes(uint64_t reservedBytes, uint64_t bytes);
 // unchanged then).
 void CommitBytes(TMappedArray<uint8_t>& block, uint64_t oldBytes, uint64_t bytes);
 
+// Has the system give bytes bytes of the block from offset their memory
+// now, in one call, rather than on a fault for each page as they are first
+// written: a writer about to fill them does so faster. Only a hint; bytes
+// beyond what is usable, or a refusal, change nothing.
+void PrepareBytes(TMappedArray<uint8_t>& block, uint64_t offset, uint64_t bytes);
+
 // Gives back the block's addresses and memory beyond its first bytes, in
 // place.
 void TrimBytes(TMappedArray<uint8_t>& block, uint64_t bytes);

@@ -40,6 +40,12 @@ TWavBuffer TRingBuffer::GetNextBuffer() {
   return buffer;
 }
 
+void TRingBuffer::WillFill(uint32_t first, uint32_t count) {
+  if (first >= FNumBuffers) return;
+  Buffers();  // maps them if the ring has none
+  PrepareBytes(FBuffers, BytesOf(first), BytesOf(std::min(count, FNumBuffers - first)));
+}
+
 void TRingBuffer::Reserve(uint32_t capacity) {
   capacity = static_cast<uint32_t>(std::clamp<uint64_t>(capacity, FNumBuffers, kMaxCount));
   if (FBuffers != nullptr && capacity <= FCapacity) return;

@@ -62,6 +62,11 @@ class TRingBuffer {
   // the ring is unchanged then. A ring without buffers (taken or released)
   // only counts them, and maps them all when next used.
   void AddBuffers(uint32_t count);
+  // The writer fills buffers first to first + count - 1 next: their memory
+  // is had in one go, which makes the writes faster. Buffers beyond the
+  // count are left alone; a ring without buffers maps them first, as
+  // GetNextBuffer does.
+  void WillFill(uint32_t first, uint32_t count);
   // Hands over the first count buffers (1 <= count <= GetNumBuffers()) as one
   // block without copying them: buffer i starts at byte i x GetBufferSize().
   // The ring keeps its count, index and LastValidBuf; its buffers are zero

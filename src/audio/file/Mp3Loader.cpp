@@ -18,6 +18,9 @@ namespace {
 // MP3 reads between two progress reports: 512 KiB of output, a few
 // milliseconds of decoding.
 constexpr uint32_t kMp3ReadsPerReport = 256;
+// Buffers whose memory the ring has in one go ahead of the reads (2 MiB):
+// a page fault for each page the decoder first writes costs more.
+constexpr uint32_t kBuffersFilledAhead = 1024;
 
 // A decode's length as libmpg123 expects it may fall short by this share,
 // 1/16, and still fit the room reserved for it.
@@ -63,6 +66,7 @@ TLoadOutcome ReadMp3IntoRing(TAudioRingBufferST16& ring, mpg123_handle* handle, 
   // i is one more than the reads made so far; growing the ring just before
   // i reaches its count keeps a buffer ready for every read.
   for (uint32_t i = 1; ring.GetNumBuffers() > i;) {
+    if ((i - 1) % kBuffersFilledAhead == 0) ring.WillFill(i - 1, kBuffersFilledAhead);
     uint8_t* buffer = ring.GetNextBuffer();
     size_t done = 0;
     const int r = mpg123_read(handle, buffer, size, &done);

@@ -1,10 +1,14 @@
 // SPDX-License-Identifier: MIT
 // Load times of the file object against the bare libraries doing the same
-// work in the same run, printed as ratios (target: at most 1.10, and 1.05
-// for the MP3 and the conversion), with the peak memory each load adds (for
-// the MP3 at most 1.10 times the block it decodes):
+// work in the same run, in the process's CPU time, which a busy machine
+// lengthens far less than the wall clock, printed as ratios of medians
+// (target: at most 1.10, and 1.05 for the MP3 and the conversion), with the
+// peak memory each load adds (for the MP3 at most 1.10 times the block it
+// decodes):
 //   a 10-minute 44100 Hz stereo MP3      vs libmpg123 decoding into memory
-//     (into a fresh file object, and again into one that holds it already)
+//     (into a fresh file object, and again into one that holds it already;
+//     the three back to back in rounds, the figure the median of the
+//     rounds' ratios, with their range)
 //   a 10-minute 44100 Hz stereo WAV      vs one sf_readf_short
 //   a 3-minute 48000 Hz WAV to 44100 Hz  vs one src_simple over the same floats
 //     (the load converts in chunks and reports its progress after each one)
@@ -14,8 +18,7 @@
 //                                          one src_simple over its floats
 // and the loudness of the loaded 10-minute WAV, measured as the window does
 // it on the worker's thread, against one bare libebur128 run over the same
-// samples (target: at most 1.05), both in CPU time, which a busy machine
-// does not lengthen; and its wall time beside the load's.
+// samples (target: at most 1.05); and its wall time beside the load's.
 #include <benchmark/benchmark.h>
 #include <ebur128.h>
 #include <malloc.h>
@@ -29,10 +32,10 @@
 #include <algorithm>
 #include <array>
 #include <chrono>
-#include <functional>
 #include <cmath>
 #include <cstdio>
 #include <fstream>
+#include <functional>
 #include <map>
 #include <memory>
 #include <string>

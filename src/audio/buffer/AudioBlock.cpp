@@ -64,22 +64,22 @@ void PrepareBytes(TMappedArray<uint8_t>& block, uint64_t offset, uint64_t bytes)
 }
 
 void TrimBytes(TMappedArray<uint8_t>& block, uint64_t bytes) {
-  const uint64_t mapped = block.get_deleter().MappedBytes();
   if (bytes == 0) {
     block.reset();
     return;
   }
+  uint64_t mapped = block.get_deleter().MappedBytes();
   const uint64_t kept = WholePages(bytes);
-  if (kept >= mapped) return;
-  ClearMarks(block.get() + kept, mapped - kept);
-  // Should the kernel refuse, the block keeps the rest, which wastes only
-  // addresses: nothing is resident there.
-  if (munmap(block.get() + kept, mapped - kept) != 0) {
-    MarkBlockEnd(block.get(), bytes, mapped);
-    return;
+  // Should the kernel refuse, the block keeps the rest, which wastes no more
+  // than the pages of it that were written.
+  if (kept < mapped) {
+    ClearMarks(block.get() + kept, mapped - kept);
+    if (munmap(block.get() + kept, mapped - kept) == 0) {
+      mapped = kept;
+      block = TMappedArray<uint8_t>(block.release(), TUnmapBlock(kept));
+    }
   }
-  MarkBlockEnd(block.get(), bytes, kept);
-  block = TMappedArray<uint8_t>(block.release(), TUnmapBlock(kept));
+  MarkBlockEnd(block.get(), bytes, mapped);
 }
 
 void TUnmapBlock::operator()(void* start) const {

@@ -53,8 +53,9 @@ void CommitBytes(TMappedArray<uint8_t>& block, uint64_t oldBytes, uint64_t bytes
 
 // Has the system give bytes bytes of the block from offset their memory
 // now, in one call, rather than on a fault for each page as they are first
-// written: a writer about to fill them does so faster. Only a hint; bytes
-// beyond what is usable, or a refusal, change nothing.
+// written: a writer about to fill them does so faster. Only a hint: when
+// the system refuses, the pages come on their faults as before. The bytes
+// must be usable.
 void PrepareBytes(TMappedArray<uint8_t>& block, uint64_t offset, uint64_t bytes);
 
 // Gives back the block's addresses and memory beyond its first bytes, in

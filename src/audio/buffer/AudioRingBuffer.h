@@ -49,12 +49,12 @@ class TRingBuffer {
     FBufIndex = 0;
     LastValidBuf = 0;
   }
-  // Makes room for capacity buffers in place (1 <= capacity <= 2^31 - 1):
-  // up to that count AddBuffers moves no buffer. A ring with room enough is
-  // left as it is; otherwise its buffers move to addresses reserved anew and
-  // come back zeroed, and earlier pointers are stale. Call it before a
-  // writer fills the ring. Throws std::bad_alloc when the addresses cannot
-  // be had (ring unchanged then).
+  // Makes room for capacity buffers in place (at least the count, at most
+  // 2^31 - 1): up to that count AddBuffers moves no buffer. A ring with room
+  // enough is left as it is; otherwise its buffers move to addresses
+  // reserved anew and come back zeroed, and earlier pointers are stale. Call
+  // it before a writer fills the ring. Throws std::bad_alloc when the
+  // addresses cannot be had (ring unchanged then).
   void Reserve(uint32_t capacity);
   // Appends count zeroed buffers where the ring lies: existing buffers keep
   // their bytes, order and addresses. Throws std::length_error when the

@@ -698,7 +698,7 @@ INSTANTIATE_TEST_SUITE_P(Cases, LoadOutOfMemory,
                              // gone, the converter's 0.9 MB state does not
                              TMemoryCase{"wav_converter_state", true, 48000, 20.0, (14 << 20) + (460 << 10), false,
                                          true},
-                             // the ring of 1000 buffers must grow by 2 MB
+                             // the ring of 1000 buffers needs room for 2000 (4 MB) to grow in place
                              TMemoryCase{"mp3_ring_growth", false, 44100, 15.0, 1 << 20},
                              // the MP3 before took the ring's buffers for its block; 1000 fresh
                              // ones (2 MB) do not fit

@@ -493,7 +493,7 @@ int main(int argc, char** argv) {
   mpg123_init();
   QCoreApplication app(argc, argv);  // the event loop that the loudness result comes back to
   Files();
-  Register("BM_Mp3Round", BM_Mp3Round, 9);
+  Register("BM_Mp3Round", BM_Mp3Round, 15);
   Register("BM_LoadWav", BM_LoadWav, 9);
   Register("BM_BareWav", BM_BareWav, 9);
   Register("BM_LoadConvertedWav", BM_LoadConvertedWav, 5);

@@ -512,7 +512,7 @@ int main(int argc, char** argv) {
   benchmark::Initialize(&count, args.data());
   TRatioReporter reporter;
   benchmark::RunSpecifiedBenchmarks(&reporter);
-  std::printf("\nmedian load time against the bare library (MP3: the median of each round's ratio)\n");
+  std::printf("\nmedian load time against the bare library (the long MP3: the median of the rounds' ratios)\n");
   reporter.PrintRounds("10 min MP3, 44100 Hz stereo", "BM_Mp3Round", "load", kMp3LoadTarget, kMp3PeakTarget);
   reporter.PrintRounds("  the same, loaded again over the first", "BM_Mp3Round", "reload", kMp3LoadTarget,
                        kMp3PeakTarget);

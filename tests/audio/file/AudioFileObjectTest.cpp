@@ -38,6 +38,7 @@ constexpr uint32_t kDeviceRate = 44100;  // Hz
 struct TMp3Reference {
   std::vector<uint8_t> Bytes;
   uint32_t Reads = 0;
+  int64_t ExpectedFrames = 0;  // the length libmpg123 expects before it reads
 
   // The block the loader must build: every read a whole buffer, and what the
   // decoder did not deliver silent.
@@ -58,6 +59,7 @@ TMp3Reference DecodeMp3(const std::string& path) {
   EXPECT_EQ(mpg123_getformat(handle, &rate, &channels, &encoding), MPG123_OK);
   mpg123_format_none(handle);
   mpg123_format(handle, rate, channels, encoding);
+  reference.ExpectedFrames = mpg123_length(handle);
   uint8_t buffer[kBufferBytes];
   for (int r = MPG123_OK; r == MPG123_OK;) {
     size_t done = 0;
@@ -473,6 +475,7 @@ TEST_F(AudioFileObjectTest, LongMp3GrowsTheRingByOneThousand) {
 TEST_F(AudioFileObjectTest, Mp3LongerThanItsGuessedLengthLoadsWhole) {
   const std::string path = Mp3("guessed.mp3", {.Seconds = 13.0, .GuessedLength = true});
   const TMp3Reference reference = DecodeMp3(path);
+  ASSERT_LT(reference.ExpectedFrames, 900 * kFramesPerBuffer) << "a guess that fits the first 1000 buffers";
   ASSERT_EQ(File.LoadFile(path, kDeviceRate), 0);
   EXPECT_TRUE(Messages.empty());
   EXPECT_EQ(Data(), reference.Block());

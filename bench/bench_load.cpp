@@ -1,10 +1,14 @@
 // SPDX-License-Identifier: MIT
 // Load times of the file object against the bare libraries doing the same
-// work in the same run, printed as ratios (target: at most 1.10, and 1.05
-// for the MP3 and the conversion), with the peak memory each load adds (for
-// the MP3 at most 1.10 times the block it decodes):
+// work in the same run, in the process's CPU time, which a busy machine
+// lengthens far less than the wall clock, printed as ratios of medians
+// (target: at most 1.10, and 1.05 for the MP3 and the conversion), with the
+// peak memory each load adds (for the MP3 at most 1.10 times the block it
+// decodes):
 //   a 10-minute 44100 Hz stereo MP3      vs libmpg123 decoding into memory
-//     (into a fresh file object, and again into one that holds it already)
+//     (into a fresh file object, and again into one that holds it already;
+//     the three back to back in rounds, the figure the median of the
+//     rounds' ratios, with their range)
 //   a 10-minute 44100 Hz stereo WAV      vs one sf_readf_short
 //   a 3-minute 48000 Hz WAV to 44100 Hz  vs one src_simple over the same floats
 //     (the load converts in chunks and reports its progress after each one)
@@ -14,8 +18,7 @@
 //                                          one src_simple over its floats
 // and the loudness of the loaded 10-minute WAV, measured as the window does
 // it on the worker's thread, against one bare libebur128 run over the same
-// samples (target: at most 1.05), both in CPU time, which a busy machine
-// does not lengthen; and its wall time beside the load's.
+// samples (target: at most 1.05); and its wall time beside the load's.
 #include <benchmark/benchmark.h>
 #include <ebur128.h>
 #include <malloc.h>
@@ -26,10 +29,13 @@
 
 #include <QCoreApplication>
 #include <QEventLoop>
+#include <algorithm>
+#include <array>
 #include <chrono>
 #include <cmath>
 #include <cstdio>
 #include <fstream>
+#include <functional>
 #include <map>
 #include <memory>
 #include <string>
@@ -115,29 +121,42 @@ struct TProcessCpuClock {
   }
 };
 
+// One timed run: its seconds, how far it raised the resident size, and the
+// block it made.
+struct TMeasurement {
+  double Seconds = 0;
+  double PeakMiB = 0;
+  double BlockMiB = 0;
+};
+
 // Times work(subject) and records how far it raised the resident size above
 // where it started (the kernel's peak, reset just before). The subject is
 // built before the clock starts and released after it stops.
-// work returns the bytes of the block it made. Clock: the wall clock, or
-// TProcessCpuClock.
-template <typename Subject, typename Clock = std::chrono::steady_clock, typename Work>
+// work returns the bytes of the block it made. Clock: TProcessCpuClock, or
+// the wall clock.
+template <typename Subject, typename Clock = TProcessCpuClock, typename Work>
+TMeasurement MeasureOnce(Work work) {
+  Subject subject;
+  malloc_trim(0);
+  std::ofstream("/proc/self/clear_refs") << "5";
+  const uint64_t startKiB = StatusKiB("VmRSS");
+  const auto start = Clock::now();
+  const uint64_t blockBytes = work(subject);
+  const auto stop = Clock::now();
+  return {std::chrono::duration<double>(stop - start).count(),
+          (static_cast<double>(StatusKiB("VmHWM")) - static_cast<double>(startKiB)) * 1024 / kBytesPerMiB,
+          static_cast<double>(blockBytes) / kBytesPerMiB};
+}
+
+template <typename Subject, typename Clock = TProcessCpuClock, typename Work>
 void Measure(benchmark::State& state, Work work) {
-  double peakMiB = 0;
-  double blockMiB = 0;
+  TMeasurement last;
   for (auto _ : state) {
-    Subject subject;
-    malloc_trim(0);
-    std::ofstream("/proc/self/clear_refs") << "5";
-    const uint64_t startKiB = StatusKiB("VmRSS");
-    const auto start = Clock::now();
-    const uint64_t blockBytes = work(subject);
-    const auto stop = Clock::now();
-    peakMiB = (static_cast<double>(StatusKiB("VmHWM")) - static_cast<double>(startKiB)) * 1024 / kBytesPerMiB;
-    blockMiB = static_cast<double>(blockBytes) / kBytesPerMiB;
-    state.SetIterationTime(std::chrono::duration<double>(stop - start).count());
+    last = MeasureOnce<Subject, Clock>(work);
+    state.SetIterationTime(last.Seconds);
   }
-  state.counters["peak_MiB"] = peakMiB;
-  state.counters["block_MiB"] = blockMiB;
+  state.counters["peak_MiB"] = last.PeakMiB;
+  state.counters["block_MiB"] = last.BlockMiB;
 }
 
 uint64_t LoadedBytes(benchmark::State& state, dizide::TSimpleAudioFile& file, const std::string& path,
@@ -164,10 +183,6 @@ struct TLoadedOnce {
   TLoadedOnce() { File.LoadFile(Files().Mp3, kDeviceRate); }
 };
 
-void BM_LoadMp3(benchmark::State& state) { Load(state, Files().Mp3); }
-void BM_ReloadMp3(benchmark::State& state) {
-  Measure<TLoadedOnce>(state, [&](TLoadedOnce& loaded) { return LoadedBytes(state, loaded.File, Files().Mp3); });
-}
 void BM_LoadWav(benchmark::State& state) { Load(state, Files().Wav); }
 void BM_LoadConvertedWav(benchmark::State& state) { Load(state, Files().Converted); }
 void BM_LoadFlac(benchmark::State& state) { Load(state, Files().Flac); }
@@ -196,8 +211,46 @@ uint64_t DecodeMp3(const std::string& path, TBareBlock& bare) {
   return static_cast<uint64_t>(filled);
 }
 
-void BM_BareMp3(benchmark::State& state) {
-  Measure<TBareBlock>(state, [&](TBareBlock& bare) { return DecodeMp3(Files().Mp3, bare); });
+// One round of the long MP3: the bare decode, a first load into a fresh
+// file object and a load over the first, back to back in an order that
+// turns with each round, so that a busy neighbour slows all three alike.
+// The round's ratios are its counters; their median over the rounds is the
+// figure, and their range its spread.
+void BM_Mp3Round(benchmark::State& state) {
+  static int round = 0;
+  uint64_t reports = 0;
+  const dizide::TLoadProgressSink countReports = [&](const std::string&, int) { return ++reports != 0; };
+  const std::array<std::function<TMeasurement()>, 3> runs = {
+      [&] { return MeasureOnce<TBareBlock>([&](TBareBlock& bare) { return DecodeMp3(Files().Mp3, bare); }); },
+      [&] {
+        return MeasureOnce<dizide::TSimpleAudioFile>(
+            [&](dizide::TSimpleAudioFile& file) { return LoadedBytes(state, file, Files().Mp3, countReports); });
+      },
+      [&] {
+        return MeasureOnce<TLoadedOnce>([&](TLoadedOnce& loaded) {
+          return LoadedBytes(state, loaded.File, Files().Mp3);
+        });
+      }};
+  for (auto _ : state) {
+    std::array<TMeasurement, 3> measured;  // bare, load, reload
+    for (size_t k = 0; k < runs.size(); ++k) {
+      const size_t which = (static_cast<size_t>(round) + k) % runs.size();
+      measured[which] = runs[which]();
+    }
+    ++round;
+    const auto& [bare, load, reload] = measured;
+    state.SetIterationTime(bare.Seconds + load.Seconds + reload.Seconds);
+    state.counters["load_ratio"] = load.Seconds / bare.Seconds;
+    state.counters["reload_ratio"] = reload.Seconds / bare.Seconds;
+    state.counters["bare_ms"] = bare.Seconds * 1000;
+    state.counters["load_ms"] = load.Seconds * 1000;
+    state.counters["reload_ms"] = reload.Seconds * 1000;
+    state.counters["bare_peak_MiB"] = bare.PeakMiB;
+    state.counters["load_peak_MiB"] = load.PeakMiB;
+    state.counters["reload_peak_MiB"] = reload.PeakMiB;
+    state.counters["block_MiB"] = load.BlockMiB;
+  }
+  state.counters["progress_reports"] = static_cast<double>(reports);
 }
 
 // The bare path of a converted MP3: decoded, its samples as floats, one
@@ -328,70 +381,108 @@ void Register(const char* name, void (*function)(benchmark::State&), int repetit
       ->Unit(benchmark::kMillisecond)
       ->Iterations(1)
       ->Repetitions(repetitions)
+      ->ComputeStatistics("min", [](const std::vector<double>& v) { return *std::min_element(v.begin(), v.end()); })
+      ->ComputeStatistics("max", [](const std::vector<double>& v) { return *std::max_element(v.begin(), v.end()); })
       ->ReportAggregatesOnly(true);
 }
 
-// Prints as usual and keeps each benchmark's median time and peak memory.
+// Prints as usual and keeps each benchmark's aggregates: the median, min and
+// max of its time and counters over the repetitions.
 class TRatioReporter : public benchmark::ConsoleReporter {
  public:
-  struct TMedian {
-    double Milliseconds = 0;
-    double PeakMiB = 0;
-    double BlockMiB = 0;
-  };
-
   void ReportRuns(const std::vector<Run>& runs) override {
     ConsoleReporter::ReportRuns(runs);
-    for (const Run& run : runs) {
-      if (run.run_type != Run::RT_Aggregate || run.aggregate_name != "median") continue;
-      const auto counter = [&](const char* name) {
-        const auto c = run.counters.find(name);
-        return c == run.counters.end() ? 0.0 : c->second.value;
-      };
-      Medians[run.run_name.function_name] = {run.GetAdjustedRealTime(), counter("peak_MiB"), counter("block_MiB")};
-    }
+    for (const Run& run : runs)
+      if (run.run_type == Run::RT_Aggregate) Aggregates[run.run_name.function_name][run.aggregate_name] = run;
   }
 
-  // The load's time against the bare library's, and its peak memory against
-  // the bare one's; with a peak target, also the load's peak against the
-  // block it made.
+  // The load's median time against the bare library's, and its peak memory
+  // against the bare one's; with a peak target, also the load's peak against
+  // the block it made.
   void PrintRatio(const char* what, const std::string& load, const std::string& bare, double target,
                   double peakTarget = 0) const {
-    const auto l = Medians.find(load);
-    const auto b = Medians.find(bare);
-    if (l == Medians.end() || b == Medians.end()) return;
-    const double ratio = l->second.Milliseconds / b->second.Milliseconds;
-    std::printf("%-42s ratio %.3f (target %.2f%s)  (%.0f ms / %.0f ms)  peak memory: load %.1f MiB, bare %.1f MiB",
-                what, ratio, target, ratio <= target ? "" : ", MISSED", l->second.Milliseconds,
-                b->second.Milliseconds, l->second.PeakMiB, b->second.PeakMiB);
-    if (peakTarget > 0 && l->second.BlockMiB > 0) {
-      const double peakRatio = l->second.PeakMiB / l->second.BlockMiB;
-      std::printf(", %.3f x its %.1f MiB block (target %.2f%s)", peakRatio, l->second.BlockMiB, peakTarget,
+    const Run* l = Find(load, "median");
+    const Run* b = Find(bare, "median");
+    if (l == nullptr || b == nullptr) return;
+    PrintLine(what, {l->GetAdjustedRealTime(), Counter(*l, "peak_MiB")},
+              {b->GetAdjustedRealTime(), Counter(*b, "peak_MiB")}, Counter(*l, "block_MiB"), target, peakTarget,
+              {l->GetAdjustedRealTime() / b->GetAdjustedRealTime(), ""});
+  }
+
+  // The median of the rounds' ratios of one load (prefix "load" or
+  // "reload") to the bare decode, with their range.
+  void PrintRounds(const char* what, const std::string& rounds, const std::string& prefix, double target,
+                   double peakTarget) const {
+    const Run* median = Find(rounds, "median");
+    const Run* min = Find(rounds, "min");
+    const Run* max = Find(rounds, "max");
+    if (median == nullptr || min == nullptr || max == nullptr) return;
+    const std::string ratio = prefix + "_ratio";
+    char spread[64];
+    std::snprintf(spread, sizeof spread, ", rounds %.3f to %.3f", Counter(*min, ratio), Counter(*max, ratio));
+    PrintLine(what, {Counter(*median, prefix + "_ms"), Counter(*median, prefix + "_peak_MiB")},
+              {Counter(*median, "bare_ms"), Counter(*median, "bare_peak_MiB")}, Counter(*median, "block_MiB"),
+              target, peakTarget, {Counter(*median, ratio), spread});
+  }
+
+  // Two medians side by side, with no target between them.
+  void PrintBeside(const char* what, const std::string& first, const std::string& second) const {
+    const Run* f = Find(first, "median");
+    const Run* s = Find(second, "median");
+    if (f == nullptr || s == nullptr) return;
+    std::printf("%-42s %.0f ms beside %.0f ms\n", what, f->GetAdjustedRealTime(), s->GetAdjustedRealTime());
+  }
+
+  // The load's peak memory against the bare path's.
+  void PrintPeakRatio(const char* what, const std::string& load, const std::string& bare, double target) const {
+    const Run* l = Find(load, "median");
+    const Run* b = Find(bare, "median");
+    if (l == nullptr || b == nullptr || Counter(*b, "peak_MiB") <= 0) return;
+    const double ratio = Counter(*l, "peak_MiB") / Counter(*b, "peak_MiB");
+    std::printf("%-42s ratio %.3f (target %.2f%s)  (%.1f MiB / %.1f MiB)\n", what, ratio, target,
+                ratio <= target ? "" : ", MISSED", Counter(*l, "peak_MiB"), Counter(*b, "peak_MiB"));
+  }
+
+ private:
+  struct TFigure {
+    double Milliseconds = 0;
+    double PeakMiB = 0;
+  };
+
+  const Run* Find(const std::string& name, const std::string& aggregate) const {
+    const auto runs = Aggregates.find(name);
+    if (runs == Aggregates.end()) return nullptr;
+    const auto run = runs->second.find(aggregate);
+    return run == runs->second.end() ? nullptr : &run->second;
+  }
+
+  static double Counter(const Run& run, const std::string& name) {
+    const auto c = run.counters.find(name);
+    return c == run.counters.end() ? 0.0 : c->second.value;
+  }
+
+  // A ratio measured apart from the two times, and how far it ranged.
+  struct TRatio {
+    double Value = 0;
+    std::string Spread;
+  };
+
+  // One line: the time ratio against its target, the two times, and the
+  // peak memory beside them.
+  static void PrintLine(const char* what, const TFigure& load, const TFigure& bare, double blockMiB, double target,
+                        double peakTarget, const TRatio& ratio) {
+    std::printf("%-42s ratio %.3f (target %.2f%s%s)  (%.0f ms / %.0f ms)  peak memory: load %.1f MiB, bare %.1f MiB",
+                what, ratio.Value, target, ratio.Value <= target ? "" : ", MISSED", ratio.Spread.c_str(),
+                load.Milliseconds, bare.Milliseconds, load.PeakMiB, bare.PeakMiB);
+    if (peakTarget > 0 && blockMiB > 0) {
+      const double peakRatio = load.PeakMiB / blockMiB;
+      std::printf(", %.3f x its %.1f MiB block (target %.2f%s)", peakRatio, blockMiB, peakTarget,
                   peakRatio <= peakTarget ? "" : ", MISSED");
     }
     std::printf("\n");
   }
 
-  // Two medians side by side, with no target between them.
-  void PrintBeside(const char* what, const std::string& first, const std::string& second) const {
-    const auto f = Medians.find(first);
-    const auto s = Medians.find(second);
-    if (f == Medians.end() || s == Medians.end()) return;
-    std::printf("%-42s %.0f ms beside %.0f ms\n", what, f->second.Milliseconds, s->second.Milliseconds);
-  }
-
-  // The load's peak memory against the bare path's.
-  void PrintPeakRatio(const char* what, const std::string& load, const std::string& bare, double target) const {
-    const auto l = Medians.find(load);
-    const auto b = Medians.find(bare);
-    if (l == Medians.end() || b == Medians.end() || b->second.PeakMiB <= 0) return;
-    const double ratio = l->second.PeakMiB / b->second.PeakMiB;
-    std::printf("%-42s ratio %.3f (target %.2f%s)  (%.1f MiB / %.1f MiB)\n", what, ratio, target,
-                ratio <= target ? "" : ", MISSED", l->second.PeakMiB, b->second.PeakMiB);
-  }
-
- private:
-  std::map<std::string, TMedian> Medians;
+  std::map<std::string, std::map<std::string, Run>> Aggregates;
 };
 
 }  // namespace
@@ -402,9 +493,7 @@ int main(int argc, char** argv) {
   mpg123_init();
   QCoreApplication app(argc, argv);  // the event loop that the loudness result comes back to
   Files();
-  Register("BM_LoadMp3", BM_LoadMp3, 5);
-  Register("BM_ReloadMp3", BM_ReloadMp3, 5);
-  Register("BM_BareMp3", BM_BareMp3, 5);
+  Register("BM_Mp3Round", BM_Mp3Round, 15);
   Register("BM_LoadWav", BM_LoadWav, 9);
   Register("BM_BareWav", BM_BareWav, 9);
   Register("BM_LoadConvertedWav", BM_LoadConvertedWav, 5);
@@ -423,10 +512,10 @@ int main(int argc, char** argv) {
   benchmark::Initialize(&count, args.data());
   TRatioReporter reporter;
   benchmark::RunSpecifiedBenchmarks(&reporter);
-  std::printf("\nmedian load time against the bare library\n");
-  reporter.PrintRatio("10 min MP3, 44100 Hz stereo", "BM_LoadMp3", "BM_BareMp3", kMp3LoadTarget, kMp3PeakTarget);
-  reporter.PrintRatio("  the same, loaded again over the first", "BM_ReloadMp3", "BM_BareMp3", kMp3LoadTarget,
-                      kMp3PeakTarget);
+  std::printf("\nmedian load time against the bare library (the long MP3: the median of the rounds' ratios)\n");
+  reporter.PrintRounds("10 min MP3, 44100 Hz stereo", "BM_Mp3Round", "load", kMp3LoadTarget, kMp3PeakTarget);
+  reporter.PrintRounds("  the same, loaded again over the first", "BM_Mp3Round", "reload", kMp3LoadTarget,
+                       kMp3PeakTarget);
   reporter.PrintRatio("10 min WAV at the device rate", "BM_LoadWav", "BM_BareWav", kLoadTarget);
   reporter.PrintRatio("3 min WAV, 48000 Hz to 44100 Hz, chunked", "BM_LoadConvertedWav", "BM_BareSrcSimple",
                       kChunkedConversionTarget);

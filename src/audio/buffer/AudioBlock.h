@@ -2,8 +2,9 @@
 // Blocks of audio data in anonymous memory mappings of their own. The kernel
 // hands out zeroed pages when they are first touched, so a block is never
 // written twice, and a block grows or shrinks by moving its pages (mremap)
-// instead of copying its bytes. The ring's buffers live in one such block,
-// which becomes the played block when an MP3 load succeeds.
+// instead of copying its bytes. A block may also reserve addresses beyond
+// its size, so that it grows where it lies: the ring's buffers live in such
+// a block, which becomes the played block when an MP3 load succeeds.
 #pragma once
 
 #include <cstdint>
@@ -37,6 +38,29 @@ TMappedArray<T> MapBlock(uint64_t count);
 // it was made or last resized with.
 template <typename T>
 void ResizeBlock(TMappedArray<T>& block, uint64_t oldCount, uint64_t count);
+
+// A block of bytes with addresses reserved for reservedBytes and the first
+// bytes of them usable (zeroed); the rest cannot be touched until
+// CommitBytes. Reserved addresses take no memory, but count towards the
+// address-space limit. Throws std::bad_alloc when the mapping fails.
+TMappedArray<uint8_t> ReserveBytes(uint64_t reservedBytes, uint64_t bytes);
+
+// Makes the reserved block's first bytes usable, in place: its first
+// oldBytes keep their values, the ones added are zero. bytes must lie within
+// the reservation. Throws std::bad_alloc when the system refuses (block
+// unchanged then).
+void CommitBytes(TMappedArray<uint8_t>& block, uint64_t oldBytes, uint64_t bytes);
+
+// Has the system give bytes bytes of the block from offset their memory
+// now, in one call, rather than on a fault for each page as they are first
+// written: a writer about to fill them does so faster. Only a hint: when
+// the system refuses, the pages come on their faults as before. The bytes
+// must be usable.
+void PrepareBytes(TMappedArray<uint8_t>& block, uint64_t offset, uint64_t bytes);
+
+// Gives back the block's addresses and memory beyond its first bytes, in
+// place.
+void TrimBytes(TMappedArray<uint8_t>& block, uint64_t bytes);
 
 // The same memory seen as elements of another type (both of them plain
 // integers, so any bytes are valid values).

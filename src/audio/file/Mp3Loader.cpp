@@ -6,6 +6,7 @@
 #include <algorithm>
 #include <cstring>
 #include <exception>
+#include <new>
 
 #include "audio/buffer/BufferFormat.h"
 #include "audio/file/AudioFileObject.h"
@@ -17,20 +18,55 @@ namespace {
 // MP3 reads between two progress reports: 512 KiB of output, a few
 // milliseconds of decoding.
 constexpr uint32_t kMp3ReadsPerReport = 256;
+// Buffers whose memory the ring has in one go ahead of the reads (2 MiB):
+// a page fault for each page the decoder first writes costs more.
+constexpr uint32_t kBuffersFilledAhead = 1024;
+
+// A decode's length as libmpg123 expects it may fall short by this share,
+// 1/16, and still fit the room reserved for it.
+constexpr int64_t kLengthMarginDivisor = 16;
+
+// The ring's count after a decode of `bytes` bytes, grown from count by
+// kRingBuffers whenever the reads reached its last buffer: more than the
+// reads, of which the final one may deliver nothing.
+uint32_t CountAfterDecoding(uint64_t bytes, uint32_t count, uint32_t bufferSize) {
+  const uint64_t needed = bytes / bufferSize + 2;
+  if (needed <= count) return count;
+  const uint64_t steps = (needed - count + kRingBuffers - 1) / kRingBuffers;
+  return static_cast<uint32_t>(std::min<uint64_t>(count + steps * kRingBuffers, UINT32_MAX));
+}
+
+// Makes room in the ring, in place, for the frames libmpg123 expects the
+// stream to decode to (< 0 unknown), so that its buffers never move while
+// it grows.
+TLoadOutcome ReserveRoom(TAudioRingBufferST16& ring, int64_t expectedFrames, int channels) {
+  const uint64_t bytes = static_cast<uint64_t>(std::max<int64_t>(expectedFrames, 0)) * kBytesPerSample *
+                         static_cast<uint32_t>(channels);
+  const uint32_t capacity =
+      CountAfterDecoding(bytes + bytes / kLengthMarginDivisor, ring.GetNumBuffers(), ring.GetBufferSize());
+  try {
+    ring.Reserve(capacity);
+  } catch (const std::bad_alloc&) {
+    return NoMemoryFor(uint64_t{capacity} * ring.GetBufferSize());
+  }
+  return {};
+}
 
 // Decodes the whole stream into the ring and counts the bytes the decoder
 // delivered; Cancelled when progress cancelled it (the ring then holds part
-// of the stream and the count of no load).
+// of the stream and the count of no load). Stops with outgrown set when the
+// stream needs more buffers than the ring has room for in place.
 TLoadOutcome ReadMp3IntoRing(TAudioRingBufferST16& ring, mpg123_handle* handle, TLoadProgress& progress,
-                             uint64_t& decodedBytes) {
+                             uint64_t& decodedBytes, bool& outgrown) {
   ring.Empty();
   decodedBytes = 0;
+  outgrown = false;
   const uint32_t size = ring.GetBufferSize();
   const int64_t estimatedFrames = mpg123_length(handle);  // from the header or the file size; < 0 unknown
-  if (!progress.Start()) return {TLoadStatus::Cancelled};
   // i is one more than the reads made so far; growing the ring just before
   // i reaches its count keeps a buffer ready for every read.
   for (uint32_t i = 1; ring.GetNumBuffers() > i;) {
+    if ((i - 1) % kBuffersFilledAhead == 0) ring.WillFill(i - 1, kBuffersFilledAhead);
     uint8_t* buffer = ring.GetNextBuffer();
     size_t done = 0;
     const int r = mpg123_read(handle, buffer, size, &done);
@@ -47,9 +83,32 @@ TLoadOutcome ReadMp3IntoRing(TAudioRingBufferST16& ring, mpg123_handle* handle, 
     if (i % kMp3ReadsPerReport == 0 && !progress.Report(int64_t{i} * kFramesPerBuffer, estimatedFrames))
       return {TLoadStatus::Cancelled};
     ++i;
-    if (i == ring.GetNumBuffers()) ring.AddBuffers(kRingBuffers);
+    if (i == ring.GetNumBuffers()) {
+      outgrown = uint64_t{i} + kRingBuffers > ring.GetCapacity();
+      if (outgrown) return {};
+      ring.AddBuffers(kRingBuffers);
+    }
   }
   return {};
+}
+
+// Decodes the stream into room reserved for its expected length. Without a
+// header that tells it, libmpg123 guesses the length from the file's size
+// and its first frames, and a stream whose later frames are smaller decodes
+// to more: then a scan of every frame tells the length, and the stream is
+// decoded again from its start into room for that.
+TLoadOutcome ReadMp3(TAudioRingBufferST16& ring, mpg123_handle* handle, int channels, TLoadProgress& progress,
+                     uint64_t& decodedBytes) {
+  TLoadOutcome outcome = ReserveRoom(ring, mpg123_length(handle), channels);
+  bool outgrown = false;
+  if (!outcome.Failed()) outcome = ReadMp3IntoRing(ring, handle, progress, decodedBytes, outgrown);
+  if (!outgrown) return outcome;
+  if (mpg123_scan(handle) != MPG123_OK || mpg123_seek(handle, 0, SEEK_SET) < 0)
+    return {TLoadStatus::Unreadable, 0, mpg123_strerror(handle)};
+  outcome = ReserveRoom(ring, mpg123_length(handle), channels);
+  if (!outcome.Failed()) outcome = ReadMp3IntoRing(ring, handle, progress, decodedBytes, outgrown);
+  if (outgrown) return {TLoadStatus::Unreadable, 0, "it decodes to more audio than its frames hold"};
+  return outcome;
 }
 
 // libmpg123's code for a failure, with its own words.
@@ -76,8 +135,9 @@ TLoadOutcome DecodeWithHandle(TAudioRingBufferST16& ring, mpg123_handle* handle,
   mpg123_format_none(handle);
   mpg123_format(handle, rate, channels, MPG123_ENC_SIGNED_16);
   TLoadProgress decoding(progress, kDecodingMp3Stage);
+  if (!decoding.Start()) return {TLoadStatus::Cancelled};
   uint64_t decodedBytes = 0;
-  const TLoadOutcome read = ReadMp3IntoRing(ring, handle, decoding, decodedBytes);
+  const TLoadOutcome read = ReadMp3(ring, handle, channels, decoding, decodedBytes);
   if (read.Failed()) return read;
   if (decodedBytes == 0) return {TLoadStatus::NotSound};  // a tag, or headers without a frame that decodes
   info.frames = static_cast<sf_count_t>(decodedBytes / (kBytesPerSample * static_cast<uint32_t>(channels)));

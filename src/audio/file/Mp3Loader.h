@@ -1,7 +1,8 @@
 // SPDX-License-Identifier: MIT
 // The MP3 path of a load: libmpg123 decodes the whole file, at its own rate
 // and channel count, into the ring, one 2048-byte read a buffer, and the ring
-// grows 1000 buffers at a time. No message is shown here; the file object
+// grows 1000 buffers at a time, in place, within room reserved for the
+// length libmpg123 expects. No message is shown here; the file object
 // makes the block of the ring, through the converter when the file is not
 // stereo at the device rate.
 #pragma once

@@ -84,12 +84,12 @@ TEST_F(AudioRingBufferTest, SetBufIndexSelectsThatBuffer) {
   }
 }
 
-// Growing may move the buffers (their block is remapped, not copied), but
-// every buffer keeps its bytes and its place in the order, and the index
-// stays where it was.
+// Growing within the room reserved keeps every buffer where it is, with its
+// bytes and its place in the order, and the index where it was.
 TEST_F(AudioRingBufferTest, AddBuffersKeepsBytesOrderAndIndex) {
   constexpr uint32_t kCount = 10;
   TAudioRingBufferST16 ring(kCount, kBufferBytes);
+  ring.Reserve(kCount + 1000);
   const std::vector<uint8_t*> before = BufferAddresses(ring, kCount);
   for (uint32_t i = 0; i < kCount; ++i) std::fill_n(before[i], kBufferBytes, static_cast<uint8_t>(0xA0 + i));
   ring.SetLastValidBuf(3);
@@ -113,6 +113,54 @@ TEST_F(AudioRingBufferTest, AddBuffersKeepsBytesOrderAndIndex) {
     nonZero += static_cast<uint64_t>(kBufferBytes - std::count(after[i], after[i] + kBufferBytes, 0));
   EXPECT_EQ(nonZero, 0u);
   for (uint32_t i = 0; i < kCount + 1000; ++i) ASSERT_EQ(after[i], after[0] + uint64_t{i} * kBufferBytes) << i;
+  EXPECT_EQ(after[0], before[0]) << "the buffers did not move";
+}
+
+// A pointer handed out stays valid while the ring grows: the decoder's
+// growth steps, many of them, move no buffer and change no byte written.
+TEST_F(AudioRingBufferTest, PointersStayValidWhileTheRingGrows) {
+  constexpr uint32_t kSteps = 60;
+  TAudioRingBufferST16 ring(1000, kBufferBytes);
+  ring.Reserve(1000 * (kSteps + 1));
+  ring.SetBufIndex(999);
+  uint8_t* last = ring.GetNextBuffer();
+  ring.SetBufIndex(0);
+  uint8_t* first = ring.GetNextBuffer();
+  std::fill_n(first, kBufferBytes, 0x5A);
+  std::fill_n(last, kBufferBytes, 0xA5);
+  for (uint32_t step = 1; step <= kSteps; ++step) {
+    ring.AddBuffers(1000);
+    ring.SetBufIndex(1000 * (step + 1) - 1);
+    std::fill_n(ring.GetNextBuffer(), kBufferBytes, static_cast<uint8_t>(step));  // touch the new memory
+    ring.SetBufIndex(0);
+    ASSERT_EQ(ring.GetNextBuffer(), first) << "after step " << step;
+    ASSERT_EQ(std::count(first, first + kBufferBytes, 0x5A), kBufferBytes) << "after step " << step;
+    ASSERT_EQ(std::count(last, last + kBufferBytes, 0xA5), kBufferBytes) << "after step " << step;
+  }
+  EXPECT_EQ(ring.GetNumBuffers(), 1000 * (kSteps + 1));
+}
+
+// Room enough keeps the ring as it is; more room moves it once, before a
+// writer fills it, and its buffers come back zeroed.
+TEST_F(AudioRingBufferTest, ReserveMovesTheRingOnlyForMoreRoom) {
+  TRingBuffer ring(4, 16);
+  uint8_t* first = ring.GetNextBuffer();
+  std::fill_n(first, 16, 0xFF);
+  ring.Reserve(3);
+  ring.Reserve(4);
+  ring.SetBufIndex(0);
+  EXPECT_EQ(ring.GetNextBuffer(), first);
+  EXPECT_EQ(ring.GetCapacity(), 4u);
+
+  ring.Reserve(40);
+
+  EXPECT_EQ(ring.GetCapacity(), 40u);
+  EXPECT_EQ(ring.GetNumBuffers(), 4u);
+  const std::vector<uint8_t*> buffers = BufferAddresses(ring, 4);
+  for (uint8_t* buffer : buffers) EXPECT_EQ(std::count(buffer, buffer + 16, 0), 16);
+  ring.AddBuffers(36);
+  ring.SetBufIndex(0);
+  EXPECT_EQ(ring.GetNextBuffer(), buffers[0]);
 }
 
 // The decoded buffers become the played block as they are: the block handed
@@ -154,13 +202,18 @@ TEST_F(AudioRingBufferTest, ReleasedBuffersComeBackZeroedAndGrowWithTheCount) {
   EXPECT_EQ(buffers[4], buffers[0] + 4 * 16);
 }
 
+// Above 2^31 - 1 buffers, or beyond the room reserved, where the buffers
+// would have to move.
 TEST_F(AudioRingBufferTest, AddBuffersRefusesACountAboveTheLimitAndKeepsTheRing) {
-  TRingBuffer ring(2, 4);
-  uint8_t* first = ring.GetNextBuffer();
-  EXPECT_THROW(ring.AddBuffers(0x7FFFFFFF), std::length_error);
-  EXPECT_EQ(ring.GetNumBuffers(), 2u);
-  ring.SetBufIndex(0);
-  EXPECT_EQ(ring.GetNextBuffer(), first);
+  for (uint32_t count : {0x7FFFFFFFu, 7u}) {
+    TRingBuffer ring(2, 4);
+    ring.Reserve(8);
+    uint8_t* first = ring.GetNextBuffer();
+    EXPECT_THROW(ring.AddBuffers(count), std::length_error) << count;
+    EXPECT_EQ(ring.GetNumBuffers(), 2u) << count;
+    ring.SetBufIndex(0);
+    EXPECT_EQ(ring.GetNextBuffer(), first) << count;
+  }
 }
 
 TEST_F(AudioRingBufferTest, LastValidBufStoresAnyValue) {

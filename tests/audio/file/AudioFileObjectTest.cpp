@@ -38,6 +38,7 @@ constexpr uint32_t kDeviceRate = 44100;  // Hz
 struct TMp3Reference {
   std::vector<uint8_t> Bytes;
   uint32_t Reads = 0;
+  int64_t ExpectedFrames = 0;  // the length libmpg123 expects before it reads
 
   // The block the loader must build: every read a whole buffer, and what the
   // decoder did not deliver silent.
@@ -58,6 +59,7 @@ TMp3Reference DecodeMp3(const std::string& path) {
   EXPECT_EQ(mpg123_getformat(handle, &rate, &channels, &encoding), MPG123_OK);
   mpg123_format_none(handle);
   mpg123_format(handle, rate, channels, encoding);
+  reference.ExpectedFrames = mpg123_length(handle);
   uint8_t buffer[kBufferBytes];
   for (int r = MPG123_OK; r == MPG123_OK;) {
     size_t done = 0;
@@ -466,6 +468,21 @@ TEST_F(AudioFileObjectTest, LongMp3GrowsTheRingByOneThousand) {
   EXPECT_GT(File.RingBuffer.GetLastValidBuf(), 1000u);
 }
 
+// Without an Info tag libmpg123 guesses the length from the first frames,
+// here far too short for the 1120 buffers of 13 s: the decode outgrows the
+// room reserved for the guess and is made again into room for the length a
+// scan tells, and the whole stream loads.
+TEST_F(AudioFileObjectTest, Mp3LongerThanItsGuessedLengthLoadsWhole) {
+  const std::string path = Mp3("guessed.mp3", {.Seconds = 13.0, .GuessedLength = true});
+  const TMp3Reference reference = DecodeMp3(path);
+  ASSERT_LT(reference.ExpectedFrames, 900 * kFramesPerBuffer) << "a guess that fits the first 1000 buffers";
+  ASSERT_EQ(File.LoadFile(path, kDeviceRate), 0);
+  EXPECT_TRUE(Messages.empty());
+  EXPECT_EQ(Data(), reference.Block());
+  EXPECT_EQ(File.RingBuffer.GetLastValidBuf(), reference.Reads);
+  EXPECT_EQ(File.RingBuffer.GetNumBuffers(), 2000u);
+}
+
 // The final read delivers less than a buffer; the rest of that buffer must
 // be silence, not the audio an earlier, longer load left in the ring.
 TEST_F(AudioFileObjectTest, FinalReadNeverReplaysAnEarlierLoad) {
@@ -684,7 +701,7 @@ INSTANTIATE_TEST_SUITE_P(Cases, LoadOutOfMemory,
                              // gone, the converter's 0.9 MB state does not
                              TMemoryCase{"wav_converter_state", true, 48000, 20.0, (14 << 20) + (460 << 10), false,
                                          true},
-                             // the ring of 1000 buffers must grow by 2 MB
+                             // the ring of 1000 buffers needs room for 2000 (4 MB) to grow in place
                              TMemoryCase{"mp3_ring_growth", false, 44100, 15.0, 1 << 20},
                              // the MP3 before took the ring's buffers for its block; 1000 fresh
                              // ones (2 MB) do not fit

@@ -4,8 +4,8 @@
 #include <QFontMetrics>
 #include <QMouseEvent>
 #include <QPaintEvent>
-#include <QString>
 #include <QRect>
+#include <QString>
 #include <cstdlib>
 
 #include "meter/MeterCanvas.h"

@@ -58,6 +58,7 @@ TBarSpans BarSpans(int32_t Thickness) {
   return s;
 }
 
+// Size with an odd thickness across the bars, one pixel more if need be.
 QSize OddAcross(QSize Size, bool Upright) {
   int& thickness = Upright ? Size.rwidth() : Size.rheight();
   if (thickness % 2 == 0) ++thickness;
@@ -87,7 +88,7 @@ void LayOutScale(TMeterLayout& L, bool Upright) {
 }
 
 // The rails run down both sides of upright bars, from the top to 30 pixels
-// above the bottom, each tick 14 pixels in from a rail.
+// above the bottom, each tick 14 pixels long just inside its rail.
 void UprightScaleLines(TMeterLayout& L) {
   const int32_t w = L.Size.width();
   const int32_t bottom = L.Size.height() - 30;
@@ -101,8 +102,8 @@ void UprightScaleLines(TMeterLayout& L) {
 }
 
 // The rails run above and below lying bars to 46 pixels from the right
-// edge. The lower one below 0 dB runs the whole way: the rail above 0 dB
-// covers the rest of it.
+// edge, each tick 14 pixels long just inside its rail. The lower rail below
+// 0 dB runs the whole way: the rail above 0 dB covers the rest of it.
 void LyingScaleLines(TMeterLayout& L) {
   const int32_t h = L.Size.height();
   const int32_t end = L.Size.width() - 46;

@@ -9,8 +9,6 @@
 
 #include <QFont>
 #include <QImage>
-#include <QPoint>
-#include <QRect>
 #include <QRegion>
 #include <QStaticText>
 #include <QTimer>
@@ -22,6 +20,7 @@
 
 #include "meter/AudioLevelMeterBar.h"
 #include "meter/MeterBitmapCache.h"
+#include "meter/MeterLayout.h"
 #include "meter/TextInk.h"
 #include "meter/StaticTextCache.h"
 
@@ -31,9 +30,6 @@ class TAudioLevelMeterGUI : public QWidget {
   Q_OBJECT
 
  public:
-  static constexpr int kScaleTicks = 10;  // entry 0 the scale length, 1..9 the ticks
-  static constexpr std::size_t kScaleLabelCount = 8;  // +9 dB down to -60 dB
-
   // Sized 450 x 63 for horizontal bars; the first change of bounds lays it
   // out. The timer ticks every 40 ms from here on.
   explicit TAudioLevelMeterGUI(QWidget* AOwner);
@@ -56,8 +52,8 @@ class TAudioLevelMeterGUI : public QWidget {
 
   // Read-only views for the tests.
   const QImage& Bitmap() const { return FCache.Bitmap(); }
-  const std::array<int32_t, kScaleTicks>& Scale() const { return FScale; }
-  int32_t ScaleLength() const { return FScaleLength; }
+  const TMeterScale& Scale() const { return FLayout.Scale; }
+  int32_t ScaleLength() const { return FLayout.ScaleLength; }
   const TAudioLevelMeterBar& LevelBarL() const { return FLevelBarL; }
   const TAudioLevelMeterBar& LevelBarR() const { return FLevelBarR; }
   const TAudioLevelMeterBar& PeakBarL() const { return FPeakBarL; }
@@ -84,9 +80,10 @@ class TAudioLevelMeterGUI : public QWidget {
 
  private:
   void UpdateLayout();
+  // The fonts' sizes as a canvas on Bitmap reports them, which some places
+  // follow; asked once per bitmap, not on every drawing.
+  void MeasureFonts(QImage& Bitmap);
   void ApplyOrientation();
-  void LayOutBars(int32_t W, int32_t H);
-  void LayOutScale(int32_t W, int32_t H);
   // PeakL, PeakR, LevelL, LevelR: tenths of a dB.
   using TReadings = std::array<int32_t, 4>;
   // The whole drawing of Picture within Clip, the canvas's clip: what
@@ -96,18 +93,12 @@ class TAudioLevelMeterGUI : public QWidget {
   TMeterPicture Plan(const TReadings& Readings);
   void DrawTexts(QPainter& Canvas, const std::array<std::string, 4>& Texts, const QRegion& Clip);
   static std::array<std::string, 4> ReadingStrings(const TReadings& Readings);
-  // Top left corners of the readings' texts, in the order of ReadingStrings.
-  std::array<QPoint, 4> ReadingPlaces() const;
-  // The boxes the readings' texts' ink stays within, in the same order:
-  // a line high with the ink margin, and on to the right edge, as nothing
-  // stands right of a reading.
-  std::array<QRect, 4> ReadingBoxes() const;
   void DrawScale(QPainter& Canvas) const;
   void DrawScaleLabels(QPainter& Canvas, const QRegion& Clip);
 
   bool FOrientation = false;
-  // Scale length, then the tick positions along the scale in pixels.
-  std::array<int32_t, kScaleTicks> FScale{383, 350, 317, 284, 241, 204, 168, 132, 110, 90};
+  // Where everything is drawn, from the last layout.
+  TMeterLayout FLayout;
   // The back buffer, client-sized after the first layout, and what it shows.
   TMeterBitmapCache FCache;
   int32_t FIdleA = 0;  // idle peak level, tenths above -92 dB
@@ -119,16 +110,12 @@ class TAudioLevelMeterGUI : public QWidget {
   TAudioLevelMeterBar FLevelBarR;
   TAudioLevelMeterBar FPeakBarL;
   TAudioLevelMeterBar FPeakBarR;
-  int32_t FScaleLength = 0;  // scale length of the last layout, pixels
   QFont FReadingFont;  // letters and readings
   QFont FCaptionFont;  // mode caption
   QFont FLabelFont;    // scale labels
   // The mode caption, laid out once.
   QStaticText FCaptionText;
-  int32_t FReadingHeightPx = 0;  // a line of the readings' font in the bitmap
-  int FReadingFontPx = 0;        // the fonts' pixel sizes in the bitmap
-  int FCaptionFontPx = 0;
-  int FLabelFontPx = 0;
+  TMeterFontSizes FFontSizes;  // in the bitmap
   // The letters and readings drawn so far, and the scale labels.
   TTextInk FReadingInk;
   TTextInk FLabelInk;

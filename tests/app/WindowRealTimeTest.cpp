@@ -223,6 +223,11 @@ TEST_F(WindowRealTimeTest, PlayingPaintsTheWindowAtMostOnceAFrame) {
              FWindow->ImageWaveForm, FWindow->LevelMeter, FWindow->LabelBufferNr, FWindow->ScrollBar1}) {
       EXPECT_GT(counter.PaintsOf(moving), 5) << moving->metaObject()->className();
     }
+    // Each of them paints every pixel of its own: the window paints
+    // nothing of itself beneath them.
+    const QRect beneath = counter.WindowArea.boundingRect();
+    EXPECT_TRUE(beneath.isEmpty()) << "the window painted its background within " << beneath.width() << " x "
+                                   << beneath.height() << " at " << beneath.x() << ", " << beneath.y();
     RecordProperty("WindowPaintsPerSecondAt" + std::to_string(rateHz), counter.WindowPaints);
     RecordProperty("FrameTicksPerSecondAt" + std::to_string(rateHz), ticks);
   }

@@ -4,8 +4,11 @@
 #include <mpg123.h>
 
 #include <algorithm>
+#include <cstdint>
 #include <cstring>
 #include <exception>
+#include <filesystem>
+#include <system_error>
 #include <new>
 
 #include "audio/buffer/BufferFormat.h"
@@ -25,6 +28,10 @@ constexpr uint32_t kBuffersFilledAhead = 1024;
 // A decode's length as libmpg123 expects it may fall short by this share,
 // 1/16, and still fit the room reserved for it.
 constexpr int64_t kLengthMarginDivisor = 16;
+// The most frames one byte of a file can decode to: no MPEG frame, which
+// holds at most 1152 of them, is shorter than its 4-byte header. A length
+// a damaged header claims beyond that is no length the file can have.
+constexpr int64_t kMostFramesPerFileByte = 1152 / 4;
 
 // The ring's count after a decode of `bytes` bytes, grown from count by
 // kRingBuffers whenever the reads reached its last buffer: more than the
@@ -92,20 +99,25 @@ TLoadOutcome ReadMp3IntoRing(TAudioRingBufferST16& ring, mpg123_handle* handle, 
   return {};
 }
 
-// Decodes the stream into room reserved for its expected length. Without a
-// header that tells it, libmpg123 guesses the length from the file's size
-// and its first frames, and a stream whose later frames are smaller decodes
-// to more: then a scan of every frame tells the length, and the stream is
-// decoded again from its start into room for that.
-TLoadOutcome ReadMp3(TAudioRingBufferST16& ring, mpg123_handle* handle, int channels, TLoadProgress& progress,
-                     uint64_t& decodedBytes) {
-  TLoadOutcome outcome = ReserveRoom(ring, mpg123_length(handle), channels);
+// Decodes the stream into room reserved for its expected length, never
+// more than a file of fileBytes bytes can hold (UINT64_MAX: not known).
+// Without a header that tells it, libmpg123 guesses the length from the
+// file's size and its first frames, and a stream whose later frames are
+// smaller decodes to more: then a scan of every frame tells the length, and
+// the stream is decoded again from its start into room for that.
+TLoadOutcome ReadMp3(TAudioRingBufferST16& ring, mpg123_handle* handle, int channels, uint64_t fileBytes,
+                     TLoadProgress& progress, uint64_t& decodedBytes) {
+  const int64_t mostFrames = fileBytes < static_cast<uint64_t>(INT64_MAX / kMostFramesPerFileByte)
+                                 ? static_cast<int64_t>(fileBytes) * kMostFramesPerFileByte
+                                 : INT64_MAX;
+  const auto expectedFrames = [&] { return std::min<int64_t>(mpg123_length(handle), mostFrames); };
+  TLoadOutcome outcome = ReserveRoom(ring, expectedFrames(), channels);
   bool outgrown = false;
   if (!outcome.Failed()) outcome = ReadMp3IntoRing(ring, handle, progress, decodedBytes, outgrown);
   if (!outgrown) return outcome;
   if (mpg123_scan(handle) != MPG123_OK || mpg123_seek(handle, 0, SEEK_SET) < 0)
     return {TLoadStatus::Unreadable, 0, mpg123_strerror(handle)};
-  outcome = ReserveRoom(ring, mpg123_length(handle), channels);
+  outcome = ReserveRoom(ring, expectedFrames(), channels);
   if (!outcome.Failed()) outcome = ReadMp3IntoRing(ring, handle, progress, decodedBytes, outgrown);
   if (outgrown) return {TLoadStatus::Unreadable, 0, "it decodes to more audio than its frames hold"};
   return outcome;
@@ -137,7 +149,10 @@ TLoadOutcome DecodeWithHandle(TAudioRingBufferST16& ring, mpg123_handle* handle,
   TLoadProgress decoding(progress, kDecodingMp3Stage);
   if (!decoding.Start()) return {TLoadStatus::Cancelled};
   uint64_t decodedBytes = 0;
-  const TLoadOutcome read = ReadMp3(ring, handle, channels, decoding, decodedBytes);
+  std::error_code unknown;
+  const std::uintmax_t fileBytes = std::filesystem::file_size(NativeFileName(fileName), unknown);
+  const TLoadOutcome read =
+      ReadMp3(ring, handle, channels, unknown ? UINT64_MAX : fileBytes, decoding, decodedBytes);
   if (read.Failed()) return read;
   if (decodedBytes == 0) return {TLoadStatus::NotSound};  // a tag, or headers without a frame that decodes
   info.frames = static_cast<sf_count_t>(decodedBytes / (kBytesPerSample * static_cast<uint32_t>(channels)));

@@ -725,5 +725,21 @@ TEST_F(AudioFileObjectTest, Mp3LoadNeedsNoRoomForASecondBlock) {
       ::testing::ExitedWithCode(0), "");
 }
 
+// A damaged MP3 whose header claims a length of terabytes (a fuzzer's find,
+// 1 KB) gets room for what its bytes can hold, not for what it claims: with
+// 64 MB to spare its load never fails for want of memory.
+TEST_F(AudioFileObjectTest, Mp3ClaimingAHugeLengthReservesOnlyWhatItsBytesCanHold) {
+  if (kSanitized) GTEST_SKIP() << "the sanitizers' allocators abort instead of failing an allocation";
+  GTEST_FLAG_SET(death_test_style, "threadsafe");
+  const std::string path = std::string(DIZIDE_REGRESSIONS_DIR) + "/crash-ef3b5e1d.wav";
+  EXPECT_EXIT(
+      {
+        const bool capped = WithAddressSpaceHeadroom(64 << 20, [&] { File.LoadFile(path, kDeviceRate); });
+        std::fprintf(stderr, "capped %d: %s\n", capped, LoadFailureText(File.LastLoad, path).What.c_str());
+        std::_Exit(capped && File.LastLoad.Status != TLoadStatus::NoMemory ? 0 : 1);
+      },
+      ::testing::ExitedWithCode(0), "");
+}
+
 }  // namespace
 }  // namespace dizide

@@ -19,7 +19,8 @@ QStaticText StaticText(const std::string& Text);
 
 class TStaticTextCache {
  public:
-  // Texts are laid out when first drawn, in the painter's font.
+  // Holds at most ACapacity texts. Until PrepareIn, a text is laid out the
+  // first time a painter draws it, in that painter's font.
   explicit TStaticTextCache(std::size_t ACapacity) : FCapacity(ACapacity) {}
 
   // Text laid out. The reference holds until the next call, which may

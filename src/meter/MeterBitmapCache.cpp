@@ -3,6 +3,8 @@
 
 #include <algorithm>
 
+#include "meter/ImageChanges.h"
+
 namespace dizide {
 namespace {
 
@@ -40,29 +42,6 @@ QRegion BarChange(const TBarFills& Was, const TBarFills& Is) {
   return changed;
 }
 
-// The least rectangle within Area that holds every pixel in which A and B,
-// images of one size and format, differ.
-QRect Differing(const QImage& A, const QImage& B, const QRect& Area) {
-  int left = Area.right() + 1;
-  int right = Area.left() - 1;
-  int top = Area.bottom() + 1;
-  int bottom = Area.top() - 1;
-  for (int y = Area.top(); y <= Area.bottom(); ++y) {
-    const auto* a = reinterpret_cast<const QRgb*>(A.constScanLine(y));
-    const auto* b = reinterpret_cast<const QRgb*>(B.constScanLine(y));
-    int x = Area.left();
-    while (x <= Area.right() && a[x] == b[x]) ++x;
-    if (x > Area.right()) continue;
-    int last = Area.right();
-    while (a[last] == b[last]) --last;
-    left = std::min(left, x);
-    right = std::max(right, last);
-    top = std::min(top, y);
-    bottom = y;
-  }
-  return QRect(QPoint(left, top), QPoint(right, bottom));
-}
-
 }  // namespace
 
 void TMeterBitmapCache::KeepPixels(const QRegion& Area) {
@@ -80,7 +59,7 @@ void TMeterBitmapCache::KeepPixels(const QRegion& Area) {
 QRegion TMeterBitmapCache::ChangedSinceKept(const QRegion& Area) const {
   QRegion changed;
   for (const QRect& r : Area) {
-    const QRect differing = Differing(FKept, FBitmap, r);
+    const QRect differing = ChangedWithin(FKept, FBitmap, r);
     if (differing.isValid()) changed += differing;
   }
   return changed;

@@ -2,14 +2,13 @@
 #include "meter/MeterLayout.h"
 
 #include "meter/RoundToInt.h"
+#include "meter/TextInk.h"
 
 namespace dizide {
 namespace {
 
 constexpr int32_t kScaleStartPx = 36;  // upright: top of the bars and of the scale
 constexpr int32_t kBarLeftPx = 20;     // lying: left end of the bars and of the scale
-// A text's ink stays within its line, give or take this much antialiasing.
-constexpr int kInkMarginPx = 3;
 
 // Tick positions as shares of the scale length for ticks 1..9 (0 dB
 // first); entry 0 stands for the length itself.
@@ -143,8 +142,8 @@ void LyingTexts(TMeterLayout& L, const TMeterFontSizes& Fonts) {
 void LayOutReadingBoxes(TMeterLayout& L, const TMeterFontSizes& Fonts) {
   for (std::size_t i = 0; i < L.Readings.size(); ++i) {
     const QPoint at = L.Readings[i];
-    L.ReadingBoxes[i] = QRect(at.x() - kInkMarginPx, at.y() - kInkMarginPx, L.Size.width() - at.x() + 2 * kInkMarginPx,
-                              Fonts.ReadingLinePx + 2 * kInkMarginPx);
+    L.ReadingBoxes[i] = QRect(at.x() - kTextInkMarginPx, at.y() - kTextInkMarginPx, L.Size.width() - at.x() + 2 * kTextInkMarginPx,
+                              Fonts.ReadingLinePx + 2 * kTextInkMarginPx);
   }
 }
 

@@ -5,27 +5,14 @@
 #include <QRect>
 #include <QString>
 
+#include "meter/ImageChanges.h"
+
 namespace dizide {
 namespace {
 
 constexpr QRgb kBlack = qRgb(0, 0, 0);
-// A text's ink stays within its laid-out box, give or take this much
-// antialiasing.
-constexpr int kInkMarginPx = 3;
 
 const QRgb* Row(const QImage& Image, int Y) { return reinterpret_cast<const QRgb*>(Image.constScanLine(Y)); }
-
-// The least rectangle of Image holding a pixel that is not black; empty
-// when there is none.
-QRect Inked(const QImage& Image) {
-  QRect inked;
-  for (int y = 0; y < Image.height(); ++y) {
-    for (int x = 0; x < Image.width(); ++x) {
-      if (Row(Image, y)[x] != kBlack) inked |= QRect(x, y, 1, 1);
-    }
-  }
-  return inked;
-}
 
 }  // namespace
 
@@ -66,16 +53,16 @@ const TTextInk::TInk& TTextInk::InkOf(const std::string& Text, QRgb Colour) {
   const QImage probe = blackImage(1, 1);
   const int lineHeight = QFontMetrics(FFont, &probe).height();
   const int chars = static_cast<int>(QString::fromStdString(Text).size());
-  QImage drawn = blackImage(chars * lineHeight + 2 * kInkMarginPx, lineHeight + 2 * kInkMarginPx);
+  QImage drawn = blackImage(chars * lineHeight + 2 * kTextInkMarginPx, lineHeight + 2 * kTextInkMarginPx);
   {
     QPainter painter(&drawn);
     painter.setFont(FFont);
     painter.setPen(QColor(Colour));
-    painter.drawStaticText(QPoint(kInkMarginPx, kInkMarginPx), FTexts.Text(Text));
+    painter.drawStaticText(QPoint(kTextInkMarginPx, kTextInkMarginPx), FTexts.Text(Text));
   }
-  const QRect inked = Inked(drawn);
+  const QRect inked = ChangedWithin(blackImage(drawn.width(), drawn.height()), drawn, drawn.rect());
   // A text without ink (spaces) keeps none and shows nothing.
-  TInk ink{inked.isEmpty() ? QImage() : drawn.copy(inked), inked.topLeft() - QPoint(kInkMarginPx, kInkMarginPx)};
+  TInk ink{inked.isEmpty() ? QImage() : drawn.copy(inked), inked.topLeft() - QPoint(kTextInkMarginPx, kTextInkMarginPx)};
   return FInks.emplace(key, std::move(ink)).first->second;
 }
 

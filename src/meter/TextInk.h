@@ -22,6 +22,10 @@
 
 namespace dizide {
 
+// A text's ink stays within its laid-out line, give or take this much
+// antialiasing.
+constexpr int kTextInkMarginPx = 3;
+
 class TTextInk {
  public:
   explicit TTextInk(std::size_t Capacity);

@@ -22,6 +22,12 @@ constexpr int kInkReachPx = 2;
 
 int Area(const QRect& r) { return r.width() * r.height(); }
 
+// The row of point i of the polyline: each frame one pixel to the right of
+// its index, the first segment horizontal.
+int PointRow(const int16_t* samples, int i, int height) {
+  return WaveformRow(samples[2 * std::max(i - 1, 0)], height);
+}
+
 }  // namespace
 
 TWaveformView::TWaveformView(QWidget* parent) : QWidget(parent) {
@@ -39,7 +45,7 @@ void TWaveformView::Draw(const int16_t* samples, int frames) {
     ClearInk();
     changed = Cover(FCleared);
   }
-  FRows.clear();
+  FPoints.clear();
   if (samples != nullptr && !FBitmap.isNull()) {
     DrawPolyline(samples, frames, height);
     FindInk();
@@ -50,13 +56,12 @@ void TWaveformView::Draw(const int16_t* samples, int frames) {
 
 bool TWaveformView::Shows(const int16_t* samples, int frames, int height) const {
   if (FBitmap.size() != QSize(frames, height)) return false;
-  if (samples == nullptr) return FRows.empty();
-  if (FRows.size() != static_cast<std::size_t>(frames) + 1) return false;
+  if (samples == nullptr) return FPoints.empty();
+  if (FPoints.size() != static_cast<std::size_t>(frames) + 1) return false;
   // Silence, or a note whose period divides the buffer, gives the same
   // rows block after block.
-  if (FRows[0] != WaveformRow(samples[0], height)) return false;
-  for (int i = 1; i <= frames; ++i) {
-    if (FRows[i] != WaveformRow(samples[2 * (i - 1)], height)) return false;
+  for (int i = 0; i <= frames; ++i) {
+    if (FPoints[i].y() != PointRow(samples, i, height)) return false;
   }
   return true;
 }
@@ -80,11 +85,8 @@ void TWaveformView::ClearInk() {
 }
 
 void TWaveformView::DrawPolyline(const int16_t* samples, int frames, int height) {
-  FRows.resize(static_cast<std::size_t>(frames) + 1);
-  FRows[0] = WaveformRow(samples[0], height);
-  for (int i = 1; i <= frames; ++i) FRows[i] = WaveformRow(samples[2 * (i - 1)], height);
-  FPoints.resize(FRows.size());
-  for (int i = 0; i <= frames; ++i) FPoints[i] = QPoint(i, FRows[i]);
+  FPoints.resize(static_cast<std::size_t>(frames) + 1);
+  for (int i = 0; i <= frames; ++i) FPoints[i] = QPoint(i, PointRow(samples, i, height));
   QPainter painter(&FBitmap);
   painter.setPen(QPen(QColor(kWaveColour), 1));
   painter.drawPolyline(FPoints.data(), static_cast<int>(FPoints.size()));
@@ -92,10 +94,11 @@ void TWaveformView::DrawPolyline(const int16_t* samples, int frames, int height)
 
 void TWaveformView::FindInk() {
   const int width = FBitmap.width();
-  const int last = static_cast<int>(FRows.size()) - 1;
+  const int last = static_cast<int>(FPoints.size()) - 1;
   for (int x = 0; x < width; ++x) {
     // Column x holds the ends of the segments to its left and right.
-    const auto [low, high] = std::minmax({FRows[std::max(x - 1, 0)], FRows[x], FRows[std::min(x + 1, last)]});
+    const auto [low, high] =
+        std::minmax({FPoints[std::max(x - 1, 0)].y(), FPoints[x].y(), FPoints[std::min(x + 1, last)].y()});
     const int from = std::max(low - kInkReachPx, 0);
     const int to = std::min(high + kInkReachPx, FBitmap.height() - 1);
     TInk& ink = FInk[x];

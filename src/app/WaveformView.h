@@ -59,10 +59,9 @@ class TWaveformView : public QWidget {
   static QRegion Cover(const std::vector<TInk>& ink);
 
   QImage FBitmap;
-  std::vector<int> FRows;        // the rows of the polyline shown; none for a blank view
   std::vector<TInk> FInk;        // per column, what the drawing shown inked
   std::vector<TInk> FCleared;    // per column, what clearing the drawing before it changed
-  std::vector<QPoint> FPoints;   // the polyline's points, kept to draw without allocating
+  std::vector<QPoint> FPoints;   // the polyline shown, none for a blank view; kept to draw without allocating
 };
 
 // Row of sample s in a view height pixels high: full scale spans the whole

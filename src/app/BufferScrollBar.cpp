@@ -47,7 +47,7 @@ void TBufferScrollBar::sliderChange(SliderChange change) {
     QScrollBar::sliderChange(change);
     return;
   }
-  update(SliderArea(was.SliderPx) | SliderArea(look.SliderPx));
+  repaint(SliderArea(was.SliderPx) | SliderArea(look.SliderPx));  // held for the window's frame
 }
 
 bool TBufferScrollBar::NearEnd(int sliderPx) const {

@@ -9,6 +9,11 @@
 // ticks only while a frame is wanted (RequestFrame, or a held repaint): a
 // window with nothing new to show is not woken. A frame wanted after a rest
 // is made at once, when the event loop next goes idle.
+//
+// A widget that repaints at every frame asks with repaint(), not update():
+// Qt sends that request at once, to be held here, where update() posts it
+// and so wakes the event loop once more after the frame. Once a frame's
+// first repaint is held, Qt posts nothing for the updates that follow it.
 #pragma once
 
 #include <QObject>

@@ -51,7 +51,7 @@ void TWaveformView::Draw(const int16_t* samples, int frames) {
     FindInk();
     changed += Cover(FInk);
   }
-  update(changed);
+  repaint(changed);  // held for the window's frame
 }
 
 bool TWaveformView::Shows(const int16_t* samples, int frames, int height) const {

@@ -564,9 +564,11 @@ void TForm1::UpdateFrame(int64_t nowNs) {
   const uint64_t published = LastOutputBuffer.PublishCount();
   const int64_t exactUntil = LastOutputBuffer.Collect(nowNs);
   if (PlayerIO->Playing.load()) {
+    // The waveform goes first: its repaint is held by the frame clock, and
+    // the buffer number's update after it then posts nothing.
+    DrawNewWaveForm();
     // The slider the user holds stays where the user put it.
     if (!ScrollBar1->isSliderDown()) ShowPlayPosition();
-    DrawNewWaveForm();
   }
   if (LevelMeter != nullptr) LevelMeter->MeasureDueTicks(exactUntil);
   const uint32_t seconds = ShowStreamCaptions();

@@ -142,7 +142,9 @@ void TAudioLevelMeterGUI::DrawLevels(int32_t PeakL, int32_t PeakR, int32_t Level
     Paint(canvas, picture, changed);
   }
   FCache.Record(picture);
-  update(partial ? FCache.ChangedSinceKept(changed) : changed);  // paintEvent copies them to the screen
+  // paintEvent copies them to the screen, at the window's frame where one
+  // holds the request.
+  repaint(partial ? FCache.ChangedSinceKept(changed) : changed);
 }
 
 void TAudioLevelMeterGUI::Paint(QPainter& Canvas, const TMeterPicture& Picture,

@@ -18,6 +18,7 @@
 #include <QScreen>
 #include <QTimer>
 #include <fstream>
+#include <iostream>
 #include <cmath>
 #include <map>
 #include <memory>
@@ -211,9 +212,14 @@ TEST_F(WindowRealTimeTest, PlayingPaintsTheWindowAtMostOnceAFrame) {
     // move for a while again.
     FWindow->LevelMeter->ToggleMode(nullptr);
     const TPaintCounter counter(*FWindow);
+    int passes = 0;
+    const QMetaObject::Connection counting = QObject::connect(
+        QAbstractEventDispatcher::instance(), &QAbstractEventDispatcher::awake, [&passes] { ++passes; });
     const uint64_t ticksBefore = FWindow->FrameClock().Ticks();
     RunEventLoop(std::chrono::seconds(1));
     const auto ticks = static_cast<int>(FWindow->FrameClock().Ticks() - ticksBefore);
+    QObject::disconnect(counting);
+    std::cerr << "passes " << passes << " ticks " << ticks << "\n";
     EXPECT_LE(counter.WindowPaints, ticks);
     for (const auto& [widget, paints] : counter.Paints) {
       EXPECT_LE(paints, ticks) << widget->metaObject()->className();

@@ -6,6 +6,7 @@
 #include <QPen>
 #include <QRect>
 #include <algorithm>
+#include <utility>
 
 namespace dizide {
 namespace {
@@ -21,6 +22,11 @@ constexpr int kRectangleCostPx = 64;
 constexpr int kInkReachPx = 2;
 
 int Area(const QRect& r) { return r.width() * r.height(); }
+
+// A 32-bit bitmap's pixels, row after row, Stride pixels apart.
+QRgb* Pixels(QImage& bitmap) { return reinterpret_cast<QRgb*>(bitmap.bits()); }
+const QRgb* Pixels(const QImage& bitmap) { return reinterpret_cast<const QRgb*>(bitmap.constBits()); }
+int Stride(const QImage& bitmap) { return static_cast<int>(bitmap.bytesPerLine() / sizeof(QRgb)); }
 
 // The row of point i of the polyline: each frame one pixel to the right of
 // its index, the first segment horizontal.
@@ -76,10 +82,10 @@ QRegion TWaveformView::NewBitmap(int width, int height) {
 
 void TWaveformView::ClearInk() {
   FCleared.swap(FInk);
+  QRgb* pixels = Pixels(FBitmap);
+  const int stride = Stride(FBitmap);
   for (int x = 0; x < static_cast<int>(FCleared.size()); ++x) {
-    for (int y = FCleared[x].Top; y <= FCleared[x].Bottom; ++y) {
-      reinterpret_cast<QRgb*>(FBitmap.scanLine(y))[x] = kBlack;
-    }
+    for (int y = FCleared[x].Top; y <= FCleared[x].Bottom; ++y) pixels[y * stride + x] = kBlack;
   }
   FInk.assign(FCleared.size(), TInk{});
 }
@@ -94,6 +100,8 @@ void TWaveformView::DrawPolyline(const int16_t* samples, int frames, int height)
 
 void TWaveformView::FindInk() {
   const int width = FBitmap.width();
+  const QRgb* pixels = Pixels(std::as_const(FBitmap));
+  const int stride = Stride(FBitmap);
   const int last = static_cast<int>(FPoints.size()) - 1;
   for (int x = 0; x < width; ++x) {
     // Column x holds the ends of the segments to its left and right.
@@ -103,7 +111,7 @@ void TWaveformView::FindInk() {
     const int to = std::min(high + kInkReachPx, FBitmap.height() - 1);
     TInk& ink = FInk[x];
     for (int y = from; y <= to; ++y) {
-      if (reinterpret_cast<const QRgb*>(FBitmap.constScanLine(y))[x] == kBlack) continue;
+      if (pixels[y * stride + x] == kBlack) continue;
       if (ink.Bottom < ink.Top) ink.Top = y;
       ink.Bottom = y;
     }

@@ -12,6 +12,7 @@
 #include <QImage>
 #include <QPainter>
 #include <QPoint>
+#include <QRect>
 #include <QRegion>
 #include <QSize>
 #include <cstddef>
@@ -43,12 +44,18 @@ class TTextInk {
     QPoint Offset;  // of that rectangle from the text's top left corner
   };
   const TInk& InkOf(const std::string& Text, QRgb Colour);
+  // A black image at the resolution of the ink kept.
+  QImage BlackImage(int Width, int Height) const;
+  // Where a text of Chars characters at At may leave ink: the drawing a
+  // text's ink is taken from has this size.
+  QRect Room(QPoint At, int Chars) const;
   static bool BlackBeneath(const QImage& Bitmap, const TInk& Ink, QPoint Corner, const QRegion& Area);
   static void CopyInk(QImage& Bitmap, const TInk& Ink, QPoint Corner, const QRegion& Area);
 
   std::size_t FCapacity;
   QFont FFont;          // the font and resolution the ink kept was drawn in
   QSize FDotsPerMeter;
+  int FLineHeight = 0;  // of the font, at that resolution
   TStaticTextCache FTexts;
   std::unordered_map<std::string, TInk> FInks;  // by text and colour
 };

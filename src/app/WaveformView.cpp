@@ -43,33 +43,33 @@ TWaveformView::TWaveformView(QWidget* parent) : QWidget(parent) {
 
 void TWaveformView::Draw(const int16_t* samples, int frames) {
   const int height = this->height() - 1;
-  if (Shows(samples, frames, height)) return;
+  PlacePoints(samples, frames, height);
+  const bool sameSize = FBitmap.size() == QSize(frames, height);
+  // Silence, or a note whose period divides the buffer, gives the same
+  // rows block after block: not a pixel would change.
+  if (sameSize && FNextPoints == FPoints) return;
   QRegion changed;
-  if (FBitmap.size() != QSize(frames, height)) {
-    changed = NewBitmap(frames, height);
-  } else {
+  if (sameSize) {
     ClearInk();
     changed = Cover(FCleared);
+  } else {
+    changed = NewBitmap(frames, height);
   }
-  FPoints.clear();
-  if (samples != nullptr && !FBitmap.isNull()) {
-    DrawPolyline(samples, frames, height);
+  FPoints.swap(FNextPoints);
+  if (FBitmap.isNull()) FPoints.clear();  // no room: nothing shows
+  if (!FPoints.empty()) {
+    DrawPolyline();
     FindInk();
     changed += Cover(FInk);
   }
   repaint(changed);  // held for the window's frame
 }
 
-bool TWaveformView::Shows(const int16_t* samples, int frames, int height) const {
-  if (FBitmap.size() != QSize(frames, height)) return false;
-  if (samples == nullptr) return FPoints.empty();
-  if (FPoints.size() != static_cast<std::size_t>(frames) + 1) return false;
-  // Silence, or a note whose period divides the buffer, gives the same
-  // rows block after block.
-  for (int i = 0; i <= frames; ++i) {
-    if (FPoints[i].y() != PointRow(samples, i, height)) return false;
-  }
-  return true;
+void TWaveformView::PlacePoints(const int16_t* samples, int frames, int height) {
+  FNextPoints.clear();
+  if (samples == nullptr) return;
+  FNextPoints.resize(static_cast<std::size_t>(frames) + 1);
+  for (int i = 0; i <= frames; ++i) FNextPoints[i] = QPoint(i, PointRow(samples, i, height));
 }
 
 QRegion TWaveformView::NewBitmap(int width, int height) {
@@ -90,9 +90,7 @@ void TWaveformView::ClearInk() {
   FInk.assign(FCleared.size(), TInk{});
 }
 
-void TWaveformView::DrawPolyline(const int16_t* samples, int frames, int height) {
-  FPoints.resize(static_cast<std::size_t>(frames) + 1);
-  for (int i = 0; i <= frames; ++i) FPoints[i] = QPoint(i, PointRow(samples, i, height));
+void TWaveformView::DrawPolyline() {
   QPainter painter(&FBitmap);
   painter.setPen(QPen(QColor(kWaveColour), 1));
   painter.drawPolyline(FPoints.data(), static_cast<int>(FPoints.size()));

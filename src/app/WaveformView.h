@@ -46,12 +46,15 @@ class TWaveformView : public QWidget {
     int Top = 0;
     int Bottom = -1;
   };
-  bool Shows(const int16_t* samples, int frames, int height) const;
+  // The points of the polyline through samples, into FNextPoints; none
+  // for nullptr.
+  void PlacePoints(const int16_t* samples, int frames, int height);
   // A black bitmap of a new size: the whole control changes with it.
   QRegion NewBitmap(int width, int height);
   // Clears what the last drawing inked, and keeps where in FCleared.
   void ClearInk();
-  void DrawPolyline(const int16_t* samples, int frames, int height);
+  // FPoints into the bitmap.
+  void DrawPolyline();
   // Where the polyline just drawn set pixels, column by column: near its
   // points, as a line sets no pixel more than one away from its ends.
   void FindInk();
@@ -61,7 +64,10 @@ class TWaveformView : public QWidget {
   QImage FBitmap;
   std::vector<TInk> FInk;        // per column, what the drawing shown inked
   std::vector<TInk> FCleared;    // per column, what clearing the drawing before it changed
-  std::vector<QPoint> FPoints;   // the polyline shown, none for a blank view; kept to draw without allocating
+  // The polyline shown, none for a blank view, and the one to show next:
+  // both kept to draw without allocating.
+  std::vector<QPoint> FPoints;
+  std::vector<QPoint> FNextPoints;
 };
 
 // Row of sample s in a view height pixels high: full scale spans the whole

@@ -11,8 +11,8 @@ QRect ChangedWithin(const QImage& Before, const QImage& After, const QRect& Area
   int top = Area.bottom() + 1;
   int bottom = Area.top() - 1;
   for (int y = Area.top(); y <= Area.bottom(); ++y) {
-    const auto* a = reinterpret_cast<const QRgb*>(Before.constScanLine(y));
-    const auto* b = reinterpret_cast<const QRgb*>(After.constScanLine(y));
+    const QRgb* a = PixelRow(Before, y);
+    const QRgb* b = PixelRow(After, y);
     int x = Area.left();
     while (x <= Area.right() && a[x] == b[x]) ++x;
     if (x > Area.right()) continue;

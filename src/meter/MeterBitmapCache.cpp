@@ -2,6 +2,7 @@
 #include "meter/MeterBitmapCache.h"
 
 #include <algorithm>
+#include <utility>
 
 #include "meter/ImageChanges.h"
 
@@ -50,8 +51,7 @@ void TMeterBitmapCache::KeepPixels(const QRegion& Area) {
   }
   for (const QRect& r : Area) {
     for (int y = r.top(); y <= r.bottom(); ++y) {
-      std::copy_n(reinterpret_cast<const QRgb*>(FBitmap.constScanLine(y)) + r.left(), r.width(),
-                  reinterpret_cast<QRgb*>(FKept.scanLine(y)) + r.left());
+      std::copy_n(PixelRow(std::as_const(FBitmap), y) + r.left(), r.width(), PixelRow(FKept, y) + r.left());
     }
   }
 }

@@ -12,8 +12,6 @@ namespace {
 
 constexpr QRgb kBlack = qRgb(0, 0, 0);
 
-const QRgb* Row(const QImage& Image, int Y) { return reinterpret_cast<const QRgb*>(Image.constScanLine(Y)); }
-
 }  // namespace
 
 TTextInk::TTextInk(std::size_t Capacity) : FCapacity(Capacity), FTexts(Capacity) {}
@@ -78,8 +76,8 @@ QRect TTextInk::Room(QPoint At, int Chars) const {
 bool TTextInk::BlackBeneath(const QImage& Bitmap, const TInk& Ink, QPoint Corner, const QRegion& Area) {
   for (const QRect& r : Area) {
     for (int y = r.top(); y <= r.bottom(); ++y) {
-      const QRgb* ink = Row(Ink.Image, y - Corner.y()) - Corner.x();
-      const QRgb* beneath = Row(Bitmap, y);
+      const QRgb* ink = PixelRow(Ink.Image, y - Corner.y()) - Corner.x();
+      const QRgb* beneath = PixelRow(Bitmap, y);
       for (int x = r.left(); x <= r.right(); ++x) {
         if (ink[x] != kBlack && beneath[x] != kBlack) return false;
       }
@@ -91,8 +89,8 @@ bool TTextInk::BlackBeneath(const QImage& Bitmap, const TInk& Ink, QPoint Corner
 void TTextInk::CopyInk(QImage& Bitmap, const TInk& Ink, QPoint Corner, const QRegion& Area) {
   for (const QRect& r : Area) {
     for (int y = r.top(); y <= r.bottom(); ++y) {
-      const QRgb* ink = Row(Ink.Image, y - Corner.y()) - Corner.x();
-      auto* target = reinterpret_cast<QRgb*>(Bitmap.scanLine(y));
+      const QRgb* ink = PixelRow(Ink.Image, y - Corner.y()) - Corner.x();
+      QRgb* target = PixelRow(Bitmap, y);
       for (int x = r.left(); x <= r.right(); ++x) {
         if (ink[x] != kBlack) target[x] = ink[x];
       }
